@@ -1,0 +1,3 @@
+#include "gfx/device.h"
+
+const GfxDevice* gfx = nullptr;

@@ -1,0 +1,46 @@
+// The scripted platform: the same table as the SDL one, driven by a test or a
+// headless tool. Keys and mouse deltas are given per frame, the clock is
+// virtual (it advances only when told, or by what the game sleeps), message
+// boxes are recorded instead of shown, and each rung of the GL ladder can be
+// made to fail. No window, no display, no allocation after reset.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+constexpr int SCRIPTED_MAX_MESSAGES = 16;
+
+struct ScriptedMessage {
+  char caption[64];
+  char text[256];
+};
+
+struct ScriptedPlatformState {
+  uint8_t keys[256];          // returned by readKeyboard
+  int mouseDx, mouseDy;       // returned (once) by readMouseDelta, then zeroed
+  int mouseLook;              // last value given to setMouseLook
+  int focused;                // returned by hasFocus
+  int closeRequested;         // the next pollEvent reports PLATFORM_EVENT_CLOSE once
+  uint32_t nowMs;             // the virtual clock
+  uint32_t msPerTimeRead;     // added to the clock after every timeMs call (0: still)
+  uint32_t sleptMs;           // total of all sleeps (sleeps also advance the clock)
+  int timerPeriod;            // begin/end timer period balance
+  int glDriverFails;          // loadGlDriver returns 0
+  int glRungFails[3];         // createGlContext(rung) returns 0
+  int glContextRung;          // rung of the current context, -1 when none
+  int swapCount;
+  int messageCount;
+  ScriptedMessage messages[SCRIPTED_MAX_MESSAGES];
+  int windowCreated;
+  char windowTitle[64];
+  char windowClass[64];
+  int windowX, windowY, windowWidth, windowHeight;
+};
+
+// Resets the state (clock at startMs, focused, no keys) and returns the table.
+const Platform* scriptedPlatform(uint32_t startMs = 0x10000000u);
+ScriptedPlatformState& scriptedState();
+
+// Convenience for scripts: set or clear one key in the next snapshot.
+void scriptedSetKey(uint8_t vk, int down);

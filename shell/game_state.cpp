@@ -1,0 +1,4 @@
+#include "shell/game_state.h"
+
+GameState gameState;
+FrameClock frameClock;
