@@ -189,3 +189,7 @@ struct GfxDevice {
 extern const GfxDevice* gfx;
 
 const GfxDevice* glDevice();
+
+// Reads a picture file and makes a texture of it with the given mip count
+// (0 = full chain): 0 when the file cannot be read or decoded.
+TextureId createTextureFromFile(const char* path, uint32_t mipLevels);
