@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 
 constexpr int SCRIPTED_MAX_MESSAGES = 16;
+constexpr int SCRIPTED_MAX_CALLS = 64;
 
 struct ScriptedMessage {
   char caption[64];
@@ -36,11 +37,30 @@ struct ScriptedPlatformState {
   char windowTitle[64];
   char windowClass[64];
   int windowX, windowY, windowWidth, windowHeight;
+
+  // Scripting of the message loop: called at the start of every pollEvent with
+  // the number of earlier polls, so a test can change keys, focus or the close
+  // request between passes. Null: nothing is called.
+  void (*onPoll)(int pollIndex);
+  int pollCount;
+  int waitCount;              // waitEvent calls (each advances the clock by its timeout)
+  int focusAfterWaits;        // > 0: focus returns after that many waitEvent calls
+  int windowFails;            // createWindow returns 0
+  int libraryPassThrough;     // loadLibrary uses the real dynamic loader (else it finds nothing)
+  int libraryLoads;           // loadLibrary calls
+
+  // The order of the lifecycle calls (window, timer period, message box,
+  // libraries, GL driver and context), not the per-frame ones.
+  const char* calls[SCRIPTED_MAX_CALLS];
+  int callCount;
 };
 
-// Resets the state (clock at startMs, focused, no keys) and returns the table.
+// Resets the state (clock at startMs, focused, no keys, no context, nothing
+// recorded, no hooks) and returns the table.
 const Platform* scriptedPlatform(uint32_t startMs = 0x10000000u);
 ScriptedPlatformState& scriptedState();
 
 // Convenience for scripts: set or clear one key in the next snapshot.
 void scriptedSetKey(uint8_t vk, int down);
+// 1 when the lifecycle call log holds exactly these names in this order (null-terminated list).
+int scriptedCallsAre(const char* const* names);

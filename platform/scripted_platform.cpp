@@ -1,0 +1,182 @@
+#include "platform/scripted_platform.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+ScriptedPlatformState state;
+
+void logCall(const char* name) {
+  if (state.callCount < SCRIPTED_MAX_CALLS) state.calls[state.callCount++] = name;
+}
+
+void copyText(char* out, size_t size, const char* text) {
+  std::snprintf(out, size, "%s", text ? text : "");
+}
+
+int createWindow(const char* title, const char* windowClass, int x, int y, int width, int height) {
+  logCall("createWindow");
+  if (state.windowFails) return 0;
+  copyText(state.windowTitle, sizeof state.windowTitle, title);
+  copyText(state.windowClass, sizeof state.windowClass, windowClass);
+  state.windowX = x;
+  state.windowY = y;
+  state.windowWidth = width;
+  state.windowHeight = height;
+  state.windowCreated = 1;
+  return 1;
+}
+
+void destroyWindow() {
+  logCall("destroyWindow");
+  state.windowCreated = 0;
+}
+
+int pollEvent(PlatformEventKind* kind) {
+  if (state.onPoll) state.onPoll(state.pollCount);
+  state.pollCount++;
+  if (!state.closeRequested) return 0;
+  state.closeRequested = 0;
+  *kind = PLATFORM_EVENT_CLOSE;
+  return 1;
+}
+
+int hasFocus() { return state.focused; }
+
+// Waiting lets virtual time pass as real waiting would.
+void waitEvent(int timeoutMs) {
+  state.waitCount++;
+  if (timeoutMs > 0) state.nowMs += static_cast<uint32_t>(timeoutMs);
+  if (state.focusAfterWaits > 0 && --state.focusAfterWaits == 0) state.focused = 1;
+}
+
+void readKeyboard(uint8_t keys[256]) { std::memcpy(keys, state.keys, 256); }
+
+void setMouseLook(int on) { state.mouseLook = on; }
+
+void readMouseDelta(int* dx, int* dy) {
+  *dx = state.mouseDx;
+  *dy = state.mouseDy;
+  state.mouseDx = 0;
+  state.mouseDy = 0;
+}
+
+uint32_t timeMs() {
+  uint32_t now = state.nowMs;
+  state.nowMs += state.msPerTimeRead;
+  return now;
+}
+
+void sleepMs(uint32_t ms) {
+  state.sleptMs += ms;
+  state.nowMs += ms;
+}
+
+void beginTimerPeriod(uint32_t) {
+  logCall("beginTimerPeriod");
+  state.timerPeriod++;
+}
+
+void endTimerPeriod(uint32_t) {
+  logCall("endTimerPeriod");
+  state.timerPeriod--;
+}
+
+void messageBox(const char* caption, const char* text) {
+  logCall("messageBox");
+  if (state.messageCount >= SCRIPTED_MAX_MESSAGES) return;
+  ScriptedMessage& m = state.messages[state.messageCount++];
+  copyText(m.caption, sizeof m.caption, caption);
+  copyText(m.text, sizeof m.text, text);
+}
+
+void* loadLibrary(const char* path) {
+  logCall("loadLibrary");
+  state.libraryLoads++;
+  if (!state.libraryPassThrough || !path) return nullptr;
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* findSymbol(void* library, const char* name) {
+  if (!library || !name) return nullptr;
+  return dlsym(library, name);
+}
+
+void freeLibrary(void* library) {
+  logCall("freeLibrary");
+  if (library) dlclose(library);
+}
+
+int loadGlDriver() {
+  logCall("loadGlDriver");
+  return state.glDriverFails ? 0 : 1;
+}
+
+int createGlContext(GlContextRung rung) {
+  logCall("createGlContext");
+  if (rung < 0 || rung > 2 || state.glRungFails[rung]) return 0;
+  state.glContextRung = rung;
+  return 1;
+}
+
+void destroyGlContext() {
+  logCall("destroyGlContext");
+  state.glContextRung = -1;
+}
+
+void swapBuffers() { state.swapCount++; }
+
+void* glProcAddress(const char*) { return nullptr; }
+
+const Platform table = {
+    .createWindow = createWindow,
+    .destroyWindow = destroyWindow,
+    .pollEvent = pollEvent,
+    .hasFocus = hasFocus,
+    .waitEvent = waitEvent,
+    .readKeyboard = readKeyboard,
+    .setMouseLook = setMouseLook,
+    .readMouseDelta = readMouseDelta,
+    .timeMs = timeMs,
+    .sleepMs = sleepMs,
+    .beginTimerPeriod = beginTimerPeriod,
+    .endTimerPeriod = endTimerPeriod,
+    .messageBox = messageBox,
+    .loadLibrary = loadLibrary,
+    .findSymbol = findSymbol,
+    .freeLibrary = freeLibrary,
+    .loadGlDriver = loadGlDriver,
+    .createGlContext = createGlContext,
+    .destroyGlContext = destroyGlContext,
+    .swapBuffers = swapBuffers,
+    .glProcAddress = glProcAddress,
+};
+
+}  // namespace
+
+const Platform* scriptedPlatform(uint32_t startMs) {
+  std::memset(&state, 0, sizeof state);
+  state.nowMs = startMs;
+  state.focused = 1;
+  state.glContextRung = -1;
+  return &table;
+}
+
+ScriptedPlatformState& scriptedState() { return state; }
+
+void scriptedSetKey(uint8_t vk, int down) {
+  if (down)
+    state.keys[vk] |= 0x80;
+  else
+    state.keys[vk] &= static_cast<uint8_t>(~0x80);
+}
+
+int scriptedCallsAre(const char* const* names) {
+  int i = 0;
+  for (; names[i]; i++)
+    if (i >= state.callCount || std::strcmp(state.calls[i], names[i]) != 0) return 0;
+  return i == state.callCount;
+}
