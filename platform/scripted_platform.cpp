@@ -160,6 +160,7 @@ const Platform table = {
 const Platform* scriptedPlatform(uint32_t startMs) {
   std::memset(&state, 0, sizeof state);
   state.nowMs = startMs;
+  state.msPerTimeRead = 1;
   state.focused = 1;
   state.glContextRung = -1;
   return &table;

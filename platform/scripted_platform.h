@@ -55,7 +55,8 @@ struct ScriptedPlatformState {
   int callCount;
 };
 
-// Resets the state (clock at startMs, focused, no keys, no context, nothing
+// Resets the state (clock at startMs advancing 1 ms per read, so that a
+// busy wait on it ends; focused; no keys, no context, nothing
 // recorded, no hooks) and returns the table.
 const Platform* scriptedPlatform(uint32_t startMs = 0x10000000u);
 ScriptedPlatformState& scriptedState();

@@ -1,0 +1,20 @@
+#include "shell/random.h"
+
+namespace {
+uint32_t next = 1;
+}
+
+void seedRandom(uint32_t seed) { next = seed; }
+
+uint32_t randomState() { return next; }
+
+// A linear congruential step; the upper bits are the better ones, so the
+// 15-bit result is taken from bits 16 to 30.
+int32_t rnd() {
+  next = next * 1103515245u + 12345u;
+  return static_cast<int32_t>((next >> 16) & 0x7FFFu);
+}
+
+int32_t rnd(int32_t n) { return rnd() % n; }
+
+float randomAngle() { return static_cast<float>(rnd(360)) * RANDOM_DEGREE; }
