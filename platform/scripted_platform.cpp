@@ -11,6 +11,7 @@ ScriptedPlatformState state;
 
 void logCall(const char* name) {
   if (state.callCount < SCRIPTED_MAX_CALLS) state.calls[state.callCount++] = name;
+  if (state.onCall) state.onCall(name);
 }
 
 void copyText(char* out, size_t size, const char* text) {

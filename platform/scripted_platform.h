@@ -53,6 +53,9 @@ struct ScriptedPlatformState {
   // libraries, GL driver and context), not the per-frame ones.
   const char* calls[SCRIPTED_MAX_CALLS];
   int callCount;
+  // Called with each lifecycle call's name as it is logged (null: nothing),
+  // so a test can see where it falls among other things it records.
+  void (*onCall)(const char* name);
 };
 
 // Resets the state (clock at startMs advancing 1 ms per read, so that a
