@@ -3,6 +3,8 @@
 // layer order), present.
 #pragma once
 
+#include <cstdint>
+
 #include "world/vec3.h"
 
 struct Camera {

@@ -1,0 +1,55 @@
+#include "actors/population.h"
+
+#include <cmath>
+
+#include "actors/actor.h"
+#include "platform/platform.h"
+#include "render/frame.h"
+#include "shell/game_state.h"
+
+namespace {
+
+// Where the camera starts relative to the player: 4.5 away, 60 degrees to the
+// right of the heading, turned 110 degrees to the left of it, a little above
+// the ground and tipped up by 10 degrees. The camera follow takes over from
+// the first frame.
+constexpr float START_CAMERA_DISTANCE = 4.5f;
+constexpr float START_CAMERA_BEARING = 1.0471973f;
+constexpr float START_CAMERA_TURN = 1.9198618f;
+constexpr float START_CAMERA_HEIGHT = 0.4f;
+constexpr float START_CAMERA_PITCH = 0.17453289f;
+
+constexpr int32_t START_VIEW_MODE = 2;
+
+}  // namespace
+
+void newGame() {
+  // The particle, decal, bullet and thrown-item tables are emptied here as well.
+  clearActors();
+
+  gameState.lastKillFrame = 0;
+  gameState.deathPending = 0;
+  gameState.deathTotal = 0;
+  gameState.viewMode = START_VIEW_MODE;
+  gameState.mouseMode = 0;
+  gameState.presentActive = 0;
+  // Mouse mode 0 is mouse look off: the cursor is free again.
+  platform->setMouseLook(0);
+
+  // The player is dropped onto the level here, into slot 0.
+
+  // The camera starts from the player's slot even when nobody stands in it.
+  camera.eye.y = START_CAMERA_HEIGHT;
+  camera.pitch = START_CAMERA_PITCH;
+  camera.roll = 0.0f;
+  if (gameState.playerActor >= 0 && gameState.playerActor < ACTOR_SLOTS) {
+    Actor& player = actorTable.slots[gameState.playerActor];
+    // The player's collision sweep runs every frame.
+    player.checkInterval = 1;
+    camera.eye.x = player.pos.x + START_CAMERA_DISTANCE * std::sin(player.yaw + START_CAMERA_BEARING);
+    camera.eye.z = player.pos.z + START_CAMERA_DISTANCE * std::cos(player.yaw + START_CAMERA_BEARING);
+    camera.yaw = player.yaw - START_CAMERA_TURN;
+  }
+
+  // The five groups of people are scattered here.
+}

@@ -1,0 +1,60 @@
+#include "render/frame.h"
+
+#include "gfx/device.h"
+#include "gfx/matrix.h"
+#include "render/hud.h"
+#include "render/mesh_draw.h"
+#include "render/resources.h"
+#include "shell/game_state.h"
+#include "world/vector.h"
+
+Camera camera;
+
+namespace {
+
+constexpr float FIELD_OF_VIEW_Y = 1.3089967f;  // 75 degrees
+constexpr float ASPECT = 1.3333334f;           // 4:3
+constexpr float NEAR_PLANE = 0.1f;
+constexpr float FAR_PLANE = 150.0f;
+
+}  // namespace
+
+void setCameraMatrices() {
+  Vec3 forward = {0.0f, 0.0f, 1.0f};
+  Vec3 up = {0.0f, 1.0f, 0.0f};
+  rotateRollPitchYaw(forward, camera.roll, camera.pitch, camera.yaw);
+  rotateRollPitchYaw(up, camera.roll, camera.pitch, camera.yaw);
+  const float eye[3] = {camera.eye.x, camera.eye.y, camera.eye.z};
+  const float at[3] = {camera.eye.x + forward.x, camera.eye.y + forward.y, camera.eye.z + forward.z};
+  const float upAxis[3] = {up.x, up.y, up.z};
+  gfx->setTransform(TRANSFORM_VIEW, matrixLookAtLH(eye, at, upAxis));
+  gfx->setTransform(TRANSFORM_PROJECTION, matrixPerspectiveFovLH(FIELD_OF_VIEW_Y, ASPECT, NEAR_PLANE, FAR_PLANE));
+}
+
+void drawScene() {
+  if (gameState.screen == SCREEN_TITLE) {
+    drawTitleScreen();
+    return;
+  }
+  // The meshes are lit by the one light and the white material.
+  gfx->setRenderState(RS_LIGHTING, 1);
+  drawLevel(0);
+  // The thrown bombs and presents are drawn here.
+  // The weapon in the player's hand is drawn here, only while the player's slot is in use.
+
+  // Everything from here on shows its texture and vertex colour unlit.
+  gfx->setRenderState(RS_LIGHTING, 0);
+  // The bullets are drawn here, then the people.
+  gfx->setVertexFormat(FVF_POS_COLOR_TEX);
+  // The decals are drawn here, then the particles sorted far to near.
+  drawHud();
+}
+
+void renderFrame() {
+  setCameraMatrices();
+  gfx->clear(CLEAR_COLOR, 1.0f);
+  gfx->beginScene();
+  drawScene();
+  gfx->endScene();
+  presentAndRecover();
+}

@@ -1,0 +1,175 @@
+#include "render/resources.h"
+
+#include "gfx/mesh_data.h"
+#include "platform/platform.h"
+#include "shell/frame.h"
+#include "shell/game_state.h"
+
+TextureTable textureTable;
+MeshTable meshTable;
+FontId hudFont;
+
+namespace {
+
+// Set once a GL context is current and the device runs on it.
+int deviceUp = 0;
+
+// Paths of the textures loaded with a full mip chain; the people sheets
+// (slots 1 to 3) are loaded separately with their own mip count.
+const char* const TEXTURE_PATHS[TEXTURE_SLOTS] = {
+    "./datlib/kmr_vob_title.bmp",
+    nullptr,
+    nullptr,
+    nullptr,
+    "./datlib/bb/blood1.dds",
+    "./datlib/bb/blood2.dds",
+    "./datlib/bb/mflash.dds",
+    "./datlib/bb/shellcase.dds",
+    "./datlib/bb/redlight.dds",
+    "./datlib/model/w_mg.bmp",
+    "./datlib/model/w_c4.bmp",
+    "./datlib/model/shot.bmp",
+    "./datlib/bb/smoke.dds",
+    "./datlib/model/w_pre.bmp",
+};
+
+const char* const PEOPLE_SHEET_PATHS[3] = {
+    "./datlib/passerby1.dds",
+    "./datlib/passerby2.dds",
+    "./datlib/passerby3.dds",
+};
+constexpr uint32_t PEOPLE_SHEET_MIP_LEVELS = 3;
+
+// "ＭＳ ゴシック"
+constexpr const char* HUD_FONT_FACE = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+
+// Tries the context rungs in order; a rung counts only when the device also
+// comes up on it.
+int bringUpDevice() {
+  static const GlContextRung RUNGS[] = {GL_RUNG_ACCELERATED, GL_RUNG_RELAXED, GL_RUNG_SOFTWARE};
+  for (GlContextRung rung : RUNGS) {
+    if (!platform->createGlContext(rung)) continue;
+    if (gfx->init()) return 1;
+    platform->destroyGlContext();
+  }
+  return 0;
+}
+
+void loadTextures() {
+  for (int slot = 0; slot < TEXTURE_SLOTS; ++slot) {
+    if (TEXTURE_PATHS[slot]) textureTable.slots[slot] = createTextureFromFile(TEXTURE_PATHS[slot], 0);
+  }
+  for (int i = 0; i < 3; ++i) {
+    textureTable.slots[TEX_PASSERBY1 + i] = createTextureFromFile(PEOPLE_SHEET_PATHS[i], PEOPLE_SHEET_MIP_LEVELS);
+  }
+}
+
+// The state every frame draws with; only lighting, the vertex format, the
+// transforms and the stage-0 texture change afterwards.
+void setFixedState() {
+  Material material = {};
+  material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+  material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
+  gfx->setMaterial(material);
+
+  Light light = {};
+  light.diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+  // Where the light travels, as given; the device normalises it.
+  light.dirX = 6.0f;
+  light.dirY = -10.0f;
+  light.dirZ = 2.0f;
+  gfx->setLight(0, light);
+
+  gfx->setRenderState(RS_AMBIENT, 0xFFA0A0A0u);
+  gfx->lightEnable(0, 1);
+  gfx->setRenderState(RS_ZENABLE, ZB_TRUE);
+  // Counter-clockwise triangles are culled: front faces wind clockwise on screen.
+  gfx->setRenderState(RS_CULLMODE, CULL_CCW);
+
+  gfx->setTextureStageState(0, TSS_MIPFILTER, TEXF_LINEAR);
+  gfx->setTextureStageState(0, TSS_MAGFILTER, TEXF_LINEAR);
+  gfx->setTextureStageState(0, TSS_MINFILTER, TEXF_LINEAR);
+  gfx->setTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+  gfx->setTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+  gfx->setTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+  gfx->setTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+  gfx->setTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+  gfx->setTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+
+  gfx->setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+  gfx->setRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+  gfx->setRenderState(RS_ALPHABLENDENABLE, 1);
+  // Alpha 0 and 1 out of 255 are discarded.
+  gfx->setRenderState(RS_ALPHATESTENABLE, 1);
+  gfx->setRenderState(RS_ALPHAFUNC, CMP_GREATER);
+  gfx->setRenderState(RS_ALPHAREF, 1);
+  gfx->setRenderState(RS_ZFUNC, CMP_LESSEQUAL);
+}
+
+}  // namespace
+
+int createDevice() {
+  if (!platform->loadGlDriver()) {
+    showError("D3D ERROR", "create D3D failed");
+    return 0;
+  }
+  if (!bringUpDevice()) {
+    showError("D3D ERROR", "create device failed");
+    return 0;
+  }
+  deviceUp = 1;
+  if (gfx->softwareRasterizer()) showError("D3D", "REF MODE");
+  loadTextures();
+  setFixedState();
+  return 1;
+}
+
+void releaseDevice() {
+  for (TextureId& texture : textureTable.slots) {
+    if (texture) gfx->releaseTexture(texture);
+    texture = 0;
+  }
+  if (!deviceUp) return;
+  gfx->shutdown();
+  platform->destroyGlContext();
+  deviceUp = 0;
+}
+
+void createHudFont(int slot, int height) {
+  // The game has one font slot.
+  if (slot != 0) return;
+  hudFont = gfx->createFont(HUD_FONT_FACE, height);
+}
+
+void releaseHudFont() {
+  if (!hudFont) return;
+  gfx->releaseFont(hudFont);
+  hudFont = 0;
+}
+
+int loadMesh(const char* path, int slot) {
+  if (slot < 0 || slot >= MESH_SLOTS) return 0;
+  MeshData data;
+  if (!loadXFile(path, data)) return 0;
+  const MeshId mesh = gfx->createMesh(data);
+  if (!mesh) return 0;
+  meshTable.meshes[slot] = mesh;
+  meshTable.materialCounts[slot] = static_cast<uint32_t>(data.subsets.size());
+  return 1;
+}
+
+void releaseMeshes() {
+  // The material counts stay: an empty mesh draws nothing whatever its count.
+  for (MeshId& mesh : meshTable.meshes) {
+    if (mesh) gfx->releaseMesh(mesh);
+    mesh = 0;
+  }
+}
+
+void presentAndRecover() {
+  if (gfx->present() != PRESENT_DEVICE_LOST) return;
+  if (gfx->reset()) return;
+  showError("D3D ERROR", "reset failed");
+  gameState.running = 0;
+}
