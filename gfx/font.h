@@ -17,6 +17,7 @@
 
 constexpr int FONT_MAX_GLYPHS = 512;
 constexpr int FONT_MAX_QUADS = 256;  // glyphs drawn by one text call at most
+constexpr int FONT_MAX_TEXT = 512;   // code points laid out from one text at most
 
 struct FontGlyph {
   uint32_t codepoint;           // Unicode scalar value
@@ -31,6 +32,7 @@ struct FontAtlas {
   int glyphCount = 0;
   FontGlyph glyphs[FONT_MAX_GLYPHS];  // sorted by codepoint
   char familyName[128] = {};    // the family fontconfig gave us
+  int pointSize = 0;            // the size the face was rendered at to make cellHeight
 };
 
 // Finds the face (the Shift-JIS face name when fontconfig has that family, else
@@ -42,6 +44,9 @@ int buildFontAtlas(const char* faceNameSjis, int height, FontAtlas& out);
 // top, right bottom, left bottom, left top), colour argb. Returns the quad count.
 int layoutText(const FontAtlas& atlas, const char* textSjis, const TextRect& rect, uint32_t format,
                uint32_t argb, VertexScreen* out, int maxQuads);
+
+// The atlas cell of one code point, or null when the atlas lacks it.
+const FontGlyph* findFontGlyph(const FontAtlas& atlas, uint32_t codepoint);
 
 // Shift-JIS to Unicode: decodes up to maxOut scalar values, returns the count.
 // Never allocates (iconv descriptor opened once and kept).
