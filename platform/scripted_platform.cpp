@@ -67,7 +67,13 @@ void readMouseDelta(int* dx, int* dy) {
 
 uint32_t timeMs() {
   uint32_t now = state.nowMs;
-  state.nowMs += state.msPerTimeRead;
+  if (state.usPerTimeRead) {
+    state.usCarry += state.usPerTimeRead;
+    state.nowMs += state.usCarry / 1000;
+    state.usCarry %= 1000;
+  } else {
+    state.nowMs += state.msPerTimeRead;
+  }
   return now;
 }
 

@@ -25,6 +25,8 @@ struct ScriptedPlatformState {
   int closeRequested;         // the next pollEvent reports PLATFORM_EVENT_CLOSE once
   uint32_t nowMs;             // the virtual clock
   uint32_t msPerTimeRead;     // added to the clock after every timeMs call (0: still)
+  uint32_t usPerTimeRead;     // when not 0, used instead: a finer clock whose reads cost microseconds
+  uint32_t usCarry;           // microseconds not yet added to nowMs
   uint32_t sleptMs;           // total of all sleeps (sleeps also advance the clock)
   int timerPeriod;            // begin/end timer period balance
   int glDriverFails;          // loadGlDriver returns 0

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actors/actor.h"
+#include "actors/population.h"
 #include "platform/platform.h"
+#include "render/frame.h"
 #include "shell/game_state.h"
 
 void showError(const char* caption, const char* format, ...) {
@@ -20,4 +23,108 @@ void showError(const char* caption, const char* format, ...) {
     std::snprintf(buffer, sizeof buffer, "%s", format);
   }
   platform->messageBox(caption, buffer);
+}
+
+namespace {
+
+// How long the loop sleeps on the event queue while the window lacks the focus.
+constexpr int UNFOCUSED_WAIT_MS = 100;
+constexpr int32_t SLACK_FLOOR_MS = -50;
+constexpr int32_t SLEEP_THRESHOLD_MS = 10;
+constexpr uint32_t SLEEP_SHORT_MS = 2;
+constexpr uint32_t FPS_WINDOW_MS = 1000;
+
+void dispatchEvent(PlatformEventKind kind) {
+  if (kind == PLATFORM_EVENT_CLOSE) gameState.running = 0;
+}
+
+// The passes of the playing screen, in their fixed order.
+void runPlayingPasses() {
+  // The pending deaths join the total once 41 frames have passed since the latest one.
+  if (gameState.deathPending > 0 && gameState.lastKillFrame + DEATH_FOLD_FRAMES < gameState.frameCounter) {
+    gameState.deathTotal += gameState.deathPending;
+    gameState.deathPending = 0;
+  }
+}
+
+}  // namespace
+
+int createMainWindow() {
+  gameState.mainWindow = platform->createWindow("Kestrelmoor", "template", 20, 20, 800, 600);
+  return 1;
+}
+
+void runMessageLoop() {
+  gameState.running = 1;
+  do {
+    PlatformEventKind kind = PLATFORM_EVENT_OTHER;
+    if (platform->pollEvent(&kind))
+      dispatchEvent(kind);
+    else if (platform->hasFocus())
+      runFrame();
+    else
+      platform->waitEvent(UNFOCUSED_WAIT_MS);  // no frame: game time stands still
+  } while (gameState.running);
+}
+
+void readKeyboard() {
+  std::memcpy(gameState.keysBefore, gameState.keysNow, sizeof gameState.keysNow);
+  platform->readKeyboard(gameState.keysNow);
+}
+
+void runFrame() {
+  readKeyboard();
+  // Escape ends the loop after this frame; the frame still runs to its end.
+  if (keyPressed(VK_ESCAPE)) gameState.running = 0;
+  if (keyPressed(VK_F12)) {
+    gameState.crowdFrozen = gameState.crowdFrozen ? 0 : 1;
+    // Freezing stops everyone at once, the player too until the next input pass.
+    if (gameState.crowdFrozen)
+      for (Actor& actor : actorTable.slots) actor.controls = 0;
+  }
+  if (gameState.screen == SCREEN_TITLE) {
+    if (keyPressed(VK_RETURN)) {
+      newGame();
+      gameState.screen = SCREEN_PLAYING;
+    }
+  } else if (gameState.screen == SCREEN_PLAYING) {
+    runPlayingPasses();
+  }
+  renderFrame();
+  gameState.frameCounter++;
+  paceFrame();
+  countFrameRate();
+}
+
+void paceFrame() {
+  uint32_t now = platform->timeMs();
+  int32_t remaining = static_cast<int32_t>(frameClock.lastFrameTime - now + FRAME_PERIOD_MS);
+  if (remaining > 0) {
+    if (frameClock.slack + remaining < static_cast<int32_t>(FRAME_PERIOD_MS)) {
+      // Early time rebuilds the budget first, so the game catches up with lost time.
+      frameClock.slack += remaining;
+    } else {
+      if (remaining >= SLEEP_THRESHOLD_MS) platform->sleepMs(static_cast<uint32_t>(remaining) - SLEEP_SHORT_MS);
+      // The last milliseconds are waited out on the clock. The deadline is
+      // compared as a difference so that a clock wrapping past 2^32 while we
+      // wait cannot leave us spinning until it comes round again.
+      uint32_t deadline = frameClock.lastFrameTime + FRAME_PERIOD_MS;
+      while (static_cast<int32_t>(platform->timeMs() - deadline) < 0) {
+      }
+    }
+  } else if (frameClock.lastFrameTime != 0) {
+    // A late frame draws the budget down, to at most 50 ms of debt.
+    frameClock.slack += remaining;
+    if (frameClock.slack < SLACK_FLOOR_MS) frameClock.slack = SLACK_FLOOR_MS;
+  }
+  frameClock.lastFrameTime = platform->timeMs();
+}
+
+void countFrameRate() {
+  frameClock.framesCounted++;
+  if (platform->timeMs() >= frameClock.windowStart + FPS_WINDOW_MS) {
+    frameClock.fps = frameClock.framesCounted;
+    frameClock.framesCounted = 0;
+    frameClock.windowStart = platform->timeMs();
+  }
 }
