@@ -42,6 +42,9 @@ int buildFontAtlas(const char* faceNameSjis, int height, FontAtlas& out);
 // Lays out one Shift-JIS text in rect (top-aligned, left/centre/right by format)
 // as quads of four VertexScreen each, in the drawScreenQuad corner order (right
 // top, right bottom, left bottom, left top), colour argb. Returns the quad count.
+// Pens start on whole pixels and each quad maps texels to pixels one to one, so
+// the atlas needs one level only. '\n' starts a line cellHeight lower, aligned
+// on its own; blanks advance without a quad; quads are cut to rect.
 int layoutText(const FontAtlas& atlas, const char* textSjis, const TextRect& rect, uint32_t format,
                uint32_t argb, VertexScreen* out, int maxQuads);
 
