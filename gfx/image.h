@@ -36,6 +36,9 @@ int decodeDds(const uint8_t* data, size_t size, Image& out);
 // Reads a whole file (at most 64 MiB) and decodes it.
 int loadImageFile(const char* path, Image& out);
 
-// Fills levels 1.. with a linear (2 by 2 box) filter until `levels` levels exist
-// (0 = the full chain down to 1 by 1). Existing levels are kept.
+// Makes the image hold exactly `levels` levels (0, or more than the full chain
+// has, = the full chain down to 1 by 1): existing levels up to that count are
+// kept, the missing ones are made from the last with a linear (2 by 2 box)
+// filter, and levels beyond the count are dropped. An odd side's last row or
+// column is folded into the final block rather than lost.
 void buildMipChain(Image& image, uint32_t levels);

@@ -1,0 +1,349 @@
+#include "gfx/image.h"
+
+#include <squish.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/mesh_data.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_NO_FAILURE_STRINGS
+#define STBI_MAX_DIMENSIONS IMAGE_MAX_SIDE
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-function"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include "stb_image.h"
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+constexpr size_t MAX_FILE_BYTES = 64u << 20;
+
+uint32_t readU16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t readU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A channel described by a bit mask, widened to 8 bits.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  uint32_t max = 0;  // mask >> shift
+};
+
+Channel makeChannel(uint32_t mask) {
+  Channel c;
+  c.mask = mask;
+  if (mask == 0) return c;
+  while (!((mask >> c.shift) & 1)) ++c.shift;
+  c.max = mask >> c.shift;
+  return c;
+}
+
+uint32_t expandChannel(const Channel& c, uint32_t pixel, uint32_t absent) {
+  if (c.mask == 0) return absent;
+  uint64_t v = (pixel & c.mask) >> c.shift;
+  return uint32_t((v * 255 + c.max / 2) / c.max);
+}
+
+uint32_t levelCountForSize(uint32_t w, uint32_t h) {
+  uint32_t n = 1;
+  for (uint32_t s = w > h ? w : h; s > 1; s >>= 1) ++n;
+  return n;
+}
+
+// ---- BMP ----------------------------------------------------------------
+
+// What the header says about a BMP, read before stb touches it so that sizes
+// and truncation are checked up front and 32-bit alpha follows the header.
+struct BmpInfo {
+  uint32_t width = 0, height = 0;
+  uint32_t offset = 0, bpp = 0, compression = 0;
+  uint32_t alphaMask = 0;  // nonzero only when the header declares one for 32-bit pixels
+  int bottomUp = 1;
+};
+
+int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
+  if (size < 18 || data[0] != 'B' || data[1] != 'M') return 0;
+  info.offset = readU32(data + 10);
+  const uint32_t hsz = readU32(data + 14);
+  if (hsz != 12 && hsz != 40 && hsz != 56 && hsz != 108 && hsz != 124) return 0;
+  if (size < 14 + size_t(hsz)) return 0;
+  const uint8_t* h = data + 14;
+  int64_t width, height;
+  if (hsz == 12) {
+    width = readU16(h + 4);
+    height = readU16(h + 6);
+    info.bpp = readU16(h + 10);
+  } else {
+    width = int32_t(readU32(h + 4));
+    height = int32_t(readU32(h + 8));
+    info.bpp = readU16(h + 14);
+    info.compression = readU32(h + 16);
+  }
+  if (height < 0) {
+    info.bottomUp = 0;
+    height = -height;
+  }
+  if (width <= 0 || height <= 0 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return 0;
+  info.width = uint32_t(width);
+  info.height = uint32_t(height);
+  if (info.bpp != 1 && info.bpp != 4 && info.bpp != 8 && info.bpp != 16 && info.bpp != 24 && info.bpp != 32) return 0;
+  // Only uncompressed and bit-field pixels (run-length and embedded formats are not read).
+  if (info.compression != 0 && info.compression != 3) return 0;
+  // The alpha mask lives in the header from the 56-byte version on, and only
+  // counts together with explicit bit fields.
+  if (info.bpp == 32 && info.compression == 3 && hsz >= 56) info.alphaMask = readU32(h + 52);
+  // Every row is there: the pixels from the offset on fill the whole picture.
+  const uint64_t stride = (uint64_t(info.width) * info.bpp + 31) / 32 * 4;
+  if (info.offset < 14 + hsz || uint64_t(info.offset) + stride * info.height > size) return 0;
+  return 1;
+}
+
+// ---- DDS ----------------------------------------------------------------
+
+enum : uint32_t {
+  DDSD_MIPMAPCOUNT = 0x20000,
+  DDSD_DEPTH = 0x800000,
+  DDPF_ALPHAPIXELS = 0x1,
+  DDPF_FOURCC = 0x4,
+  DDPF_RGB = 0x40,
+  DDSCAPS_MIPMAP = 0x400000,
+  DDSCAPS2_CUBEMAP = 0x200,
+  DDSCAPS2_VOLUME = 0x200000,
+  DDS_HEADER_BYTES = 128,  // magic and header
+};
+
+constexpr uint32_t fourCC(char a, char b, char c, char d) {
+  return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+}
+
+enum class DdsKind { Masks, Dxt1, Dxt3, Dxt5 };
+
+uint64_t ddsLevelBytes(DdsKind kind, uint32_t bytesPerPixel, uint32_t w, uint32_t h) {
+  if (kind == DdsKind::Masks) return uint64_t(w) * h * bytesPerPixel;
+  const uint64_t blocks = uint64_t((w + 3) / 4) * ((h + 3) / 4);
+  return blocks * (kind == DdsKind::Dxt1 ? 8 : 16);
+}
+
+void decodeMaskLevel(const uint8_t* src, uint32_t bytesPerPixel, const Channel ch[4], ImageLevel& level) {
+  const size_t n = size_t(level.width) * level.height;
+  for (size_t i = 0; i < n; ++i, src += bytesPerPixel) {
+    uint32_t px = 0;
+    for (uint32_t b = 0; b < bytesPerPixel; ++b) px |= uint32_t(src[b]) << (8 * b);
+    level.argb[i] = expandChannel(ch[3], px, 255) << 24 | expandChannel(ch[0], px, 0) << 16 |
+                    expandChannel(ch[1], px, 0) << 8 | expandChannel(ch[2], px, 0);
+  }
+}
+
+void rgbaToArgb(const uint8_t* rgba, ImageLevel& level) {
+  const size_t n = size_t(level.width) * level.height;
+  for (size_t i = 0; i < n; ++i, rgba += 4)
+    level.argb[i] = uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
+}
+
+// Reads a whole file of at most MAX_FILE_BYTES; the exact name first, then a
+// name differing only in letter case.
+int readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+  if (!path) return 0;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    char found[4096];
+    if (!findFileIgnoringCase(path, found, sizeof found)) return 0;
+    f = std::fopen(found, "rb");
+    if (!f) return 0;
+  }
+  int ok = 0;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long len = std::ftell(f);
+    if (len >= 0 && size_t(len) <= MAX_FILE_BYTES && std::fseek(f, 0, SEEK_SET) == 0) {
+      bytes.resize(size_t(len));
+      ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+int decodeBmp(const uint8_t* data, size_t size, Image& out) {
+  BmpInfo info;
+  if (!data || !readBmpHeader(data, size, info)) return 0;
+  if (size > size_t(INT_MAX)) return 0;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
+  if (!rgba) return 0;
+  if (uint32_t(w) != info.width || uint32_t(h) != info.height) {
+    stbi_image_free(rgba);
+    return 0;
+  }
+  Image img;
+  img.levels.resize(1);
+  ImageLevel& level = img.levels[0];
+  level.width = info.width;
+  level.height = info.height;
+  level.argb.resize(size_t(w) * h);
+  rgbaToArgb(rgba, level);
+  stbi_image_free(rgba);
+
+  if (info.bpp == 32) {
+    // The fourth byte is alpha only when the header says so; then it is taken
+    // as it stands (even when every pixel has alpha 0).
+    const Channel alpha = makeChannel(info.alphaMask);
+    for (uint32_t y = 0; y < info.height; ++y) {
+      const uint32_t fileRow = info.bottomUp ? info.height - 1 - y : y;
+      const uint8_t* src = data + info.offset + size_t(fileRow) * info.width * 4;
+      uint32_t* dst = &level.argb[size_t(y) * info.width];
+      for (uint32_t x = 0; x < info.width; ++x, src += 4)
+        dst[x] = (dst[x] & 0x00FFFFFFu) | expandChannel(alpha, readU32(src), 255) << 24;
+    }
+  }
+  out = std::move(img);
+  return 1;
+}
+
+int decodeDds(const uint8_t* data, size_t size, Image& out) {
+  if (!data || size < DDS_HEADER_BYTES || std::memcmp(data, "DDS ", 4) != 0) return 0;
+  const uint8_t* h = data + 4;
+  if (readU32(h) != 124 || readU32(h + 72) != 32) return 0;
+  const uint32_t flags = readU32(h + 4);
+  const uint32_t height = readU32(h + 8);
+  const uint32_t width = readU32(h + 12);
+  const uint32_t depth = readU32(h + 20);
+  const uint32_t mipCount = readU32(h + 24);
+  const uint32_t pfFlags = readU32(h + 76);
+  const uint32_t pfFourCC = readU32(h + 80);
+  const uint32_t pfBits = readU32(h + 84);
+  const uint32_t caps = readU32(h + 104);
+  const uint32_t caps2 = readU32(h + 108);
+
+  if (width == 0 || height == 0 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return 0;
+  if (caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)) return 0;
+  if ((flags & DDSD_DEPTH) && depth > 1) return 0;
+
+  DdsKind kind = DdsKind::Masks;
+  uint32_t bytesPerPixel = 0;
+  Channel ch[4];  // r, g, b, a
+  if (pfFlags & DDPF_FOURCC) {
+    if (pfFourCC == fourCC('D', 'X', 'T', '1'))
+      kind = DdsKind::Dxt1;
+    else if (pfFourCC == fourCC('D', 'X', 'T', '3'))
+      kind = DdsKind::Dxt3;
+    else if (pfFourCC == fourCC('D', 'X', 'T', '5'))
+      kind = DdsKind::Dxt5;
+    else
+      return 0;  // DX10 extended headers and every other code
+  } else if (pfFlags & DDPF_RGB) {
+    if (pfBits != 16 && pfBits != 24 && pfBits != 32) return 0;
+    bytesPerPixel = pfBits / 8;
+    const uint64_t valid = (uint64_t(1) << pfBits) - 1;
+    for (int c = 0; c < 4; ++c) {
+      const uint32_t mask = readU32(h + 88 + 4 * c);
+      if (mask & ~valid) return 0;
+      ch[c] = makeChannel(mask);
+    }
+    if (!(pfFlags & DDPF_ALPHAPIXELS)) ch[3] = Channel{};
+    if (!ch[0].mask && !ch[1].mask && !ch[2].mask) return 0;
+  } else {
+    return 0;
+  }
+
+  uint32_t levels = 1;
+  if ((flags & DDSD_MIPMAPCOUNT) || (caps & DDSCAPS_MIPMAP)) levels = mipCount ? mipCount : 1;
+  if (levels > levelCountForSize(width, height)) return 0;
+
+  // The whole chain must be in the file before anything is allocated.
+  uint64_t need = 0;
+  for (uint32_t i = 0; i < levels; ++i) {
+    const uint32_t w = width >> i ? width >> i : 1, hh = height >> i ? height >> i : 1;
+    need += ddsLevelBytes(kind, bytesPerPixel, w, hh);
+  }
+  if (need > size - DDS_HEADER_BYTES) return 0;
+
+  Image img;
+  img.levels.resize(levels);
+  const uint8_t* src = data + DDS_HEADER_BYTES;
+  std::vector<uint8_t> rgba;
+  for (uint32_t i = 0; i < levels; ++i) {
+    ImageLevel& level = img.levels[i];
+    level.width = width >> i ? width >> i : 1;
+    level.height = height >> i ? height >> i : 1;
+    level.argb.resize(size_t(level.width) * level.height);
+    if (kind == DdsKind::Masks) {
+      decodeMaskLevel(src, bytesPerPixel, ch, level);
+    } else {
+      const int squishFlag = kind == DdsKind::Dxt1 ? squish::kDxt1 : kind == DdsKind::Dxt3 ? squish::kDxt3 : squish::kDxt5;
+      rgba.resize(level.argb.size() * 4);
+      squish::DecompressImage(rgba.data(), int(level.width), int(level.height), src, squishFlag);
+      rgbaToArgb(rgba.data(), level);
+    }
+    src += ddsLevelBytes(kind, bytesPerPixel, level.width, level.height);
+  }
+  out = std::move(img);
+  return 1;
+}
+
+int decodeImage(const uint8_t* data, size_t size, Image& out) {
+  if (!data) return 0;
+  if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0) return decodeDds(data, size, out);
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return decodeBmp(data, size, out);
+  return 0;
+}
+
+int loadImageFile(const char* path, Image& out) {
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(path, bytes)) return 0;
+  return decodeImage(bytes.data(), bytes.size(), out);
+}
+
+void buildMipChain(Image& image, uint32_t levels) {
+  if (image.levels.empty()) return;
+  const uint32_t full = levelCountForSize(image.width(), image.height());
+  const uint32_t want = levels == 0 || levels > full ? full : levels;
+  if (image.levels.size() > want) image.levels.resize(want);
+  while (image.levels.size() < want) {
+    const ImageLevel& src = image.levels.back();
+    ImageLevel next;
+    next.width = src.width > 1 ? src.width / 2 : 1;
+    next.height = src.height > 1 ? src.height / 2 : 1;
+    next.argb.resize(size_t(next.width) * next.height);
+    // Each target pixel averages the source block it covers: 2 by 2 for even
+    // sides; an odd side's last row or column joins the final block, so no
+    // source pixel is dropped.
+    for (uint32_t y = 0; y < next.height; ++y) {
+      const uint32_t y0 = uint32_t(uint64_t(y) * src.height / next.height);
+      const uint32_t y1 = uint32_t(uint64_t(y + 1) * src.height / next.height);
+      for (uint32_t x = 0; x < next.width; ++x) {
+        const uint32_t x0 = uint32_t(uint64_t(x) * src.width / next.width);
+        const uint32_t x1 = uint32_t(uint64_t(x + 1) * src.width / next.width);
+        uint32_t sum[4] = {0, 0, 0, 0};
+        for (uint32_t sy = y0; sy < y1; ++sy)
+          for (uint32_t sx = x0; sx < x1; ++sx) {
+            const uint32_t p = src.argb[size_t(sy) * src.width + sx];
+            for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+          }
+        const uint32_t n = (y1 - y0) * (x1 - x0);
+        uint32_t p = 0;
+        for (int c = 0; c < 4; ++c) p |= ((sum[c] + n / 2) / n) << (8 * c);
+        next.argb[size_t(y) * next.width + x] = p;
+      }
+    }
+    image.levels.push_back(std::move(next));
+  }
+}
