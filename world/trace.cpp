@@ -1,0 +1,237 @@
+#include "world/trace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "world/collision.h"
+#include "world/vector.h"
+
+// The exact test costs four pair turns (a square root, an arc tangent, a sine
+// and a cosine each) per candidate. Before it, a pre-test in double precision
+// models the same frame from the same 32-bit angles and skips a candidate only
+// when the exact test would certainly reject it: both ends on one side of the
+// plane height, a crossing clearly outside the flattened triangle, or a hit
+// certainly farther than the best one. The margins bound every difference
+// between the 32-bit pipeline and the model, so the answers never change.
+
+namespace {
+
+constexpr double UNIT_ROUNDOFF = 0x1p-24;
+// Two pair turns in 32-bit floats move a point by at most about 52 roundoffs
+// of its length from where an exact rotation by the same angles puts it
+// (arc tangent, angle sum, sine or cosine and products); four times that.
+constexpr double TURN_ERROR = 256 * UNIT_ROUNDOFF;
+// Covers underflow in the 32-bit squares and products of tiny coordinates.
+constexpr double TINY_LENGTH = 1e-15;
+constexpr double TINY_AREA = 1e-30;
+// Beyond this the 32-bit squares overflow and the model says nothing.
+constexpr double MODEL_LIMIT = 1e18;
+
+double dot(const double* row, const double* p) { return row[0] * p[0] + row[1] * p[1] + row[2] * p[2]; }
+
+bool validSlot(int slot) { return slot >= 0 && slot < LEVEL_SLOTS; }
+
+int hitsTriangle(const Level& level, int i, const Vec3& start, const Vec3& end, Vec3* point) {
+  float heading = level.frameHeading[i], tilt = level.frameTilt[i];
+  Vec3 s = start, e = end;
+  rotateHeadingTilt(s, -heading, -tilt);
+  rotateHeadingTilt(e, -heading, -tilt);
+  const Triangle& flat = level.flatTriangles[i];
+  float height = flat.p0.y;
+  if ((s.y > height && e.y > height) || (s.y < height && e.y < height)) return 0;
+  if (s.y == e.y) return 0;  // parallel to the plane, or lying in it
+  float t = std::fabs(s.y - height) / std::fabs(s.y - e.y);
+  Vec3 h{s.x + t * (e.x - s.x), height, s.z + t * (e.z - s.z)};
+  // Flattened triangles give inner points three positive values, so a
+  // crossing on an edge or a corner misses.
+  if (!pointInTriangleXZ(h, flat.p0, flat.p1, flat.p2)) return 0;
+  if (point) {
+    rotatePair(h.z, h.y, tilt);
+    rotatePair(h.x, h.z, heading);
+    *point = h;
+  }
+  return 1;
+}
+
+struct NoCounts {
+  void listed() {}
+  void sharedCell() {}
+  void nearPlane() {}
+  void exactTest() {}
+  void hit() {}
+};
+
+struct Counting {
+  TraceCounts& counts;
+  void listed() { ++counts.listed; }
+  void sharedCell() { ++counts.sharedCell; }
+  void nearPlane() { ++counts.nearPlane; }
+  void exactTest() { ++counts.exactTests; }
+  void hit() { ++counts.hits; }
+};
+
+template <typename Counter>
+struct Search {
+  const Level& level;
+  Counter counter;
+  Vec3 s, e;
+  uint32_t low = 0, high = 0;
+  double ws[3], we[3];  // the ends in double
+  double errS = 0, errE = 0;
+  bool modelled = false;
+  int best = -1;
+  float bestDistance = 0;
+  Vec3 bestPoint{};
+
+  Search(const Level& l, Counter c, const Vec3& start, const Vec3& end) : level(l), counter(c), s(start), e(end) {
+    ws[0] = s.x, ws[1] = s.y, ws[2] = s.z;
+    we[0] = e.x, we[1] = e.y, we[2] = e.z;
+    double ls = std::sqrt(dot(ws, ws)), le = std::sqrt(dot(we, we));
+    modelled = ls < MODEL_LIMIT && le < MODEL_LIMIT;  // false for anything not finite
+    errS = TURN_ERROR * ls + TINY_LENGTH;
+    errE = TURN_ERROR * le + TINY_LENGTH;
+  }
+
+  // True only when the exact test certainly rejects triangle i, or certainly
+  // finds it no nearer than the best hit so far.
+  bool certainlyNotTaken(int i) {
+    const FramePlane& plane = level.framePlanes[i];
+    double hs = dot(plane.up, ws) - plane.height;
+    double he = dot(plane.up, we) - plane.height;
+    if ((hs > errS && he > errE) || (hs < -errS && he < -errE)) return true;
+    counter.nearPlane();
+
+    // Near a crossing: where does the 32-bit crossing lie, and how far off?
+    double span = std::fabs(hs - he);
+    double spanError = errS + errE;
+    if (!(span > 4 * spanError)) return false;  // too flat to bound
+    double t = std::fabs(hs) / span;
+    double tError = 2 * (errS + 2 * UNIT_ROUNDOFF * (std::fabs(hs) + errS) + t * (spanError + 2 * UNIT_ROUNDOFF * span)) /
+                        span +
+                    2 * UNIT_ROUNDOFF * t;
+    const FrameSpan& frame = level.frameSpans[i];
+    double sx = dot(frame.across, ws), sz = dot(frame.along, ws);
+    double ex = dot(frame.across, we), ez = dot(frame.along, we);
+    double hx = sx + t * (ex - sx), hz = sz + t * (ez - sz);
+    double reach = std::max(std::fabs(ex - sx), std::fabs(ez - sz)) + spanError;
+    double pointError = errS + t * spanError + tError * reach +
+                        4 * UNIT_ROUNDOFF * (std::max(std::fabs(sx), std::fabs(sz)) + errS + reach * (1 + t)) +
+                        TINY_LENGTH;
+
+    // The three edge values of the inside test with their error bounds: the
+    // exact test rejects when one is certainly positive and another certainly not.
+    const double* c = frame.corners;
+    double ax = c[0], az = c[1], bx = c[2], bz = c[3], cx = c[4], cz = c[5];
+    double v1 = (ax - bx) * (bz - hz) - (az - bz) * (bx - hx);
+    double v2 = (bx - cx) * (cz - hz) - (bz - cz) * (cx - hx);
+    double v3 = (cx - ax) * (az - hz) - (ax - hx) * (cz - az);
+    double m1 = frame.edgeSpan[0] * (pointError + 8 * UNIT_ROUNDOFF * (std::max(std::fabs(bx - hx), std::fabs(bz - hz)) + pointError)) + TINY_AREA;
+    double m2 = frame.edgeSpan[1] * (pointError + 8 * UNIT_ROUNDOFF * (std::max(std::fabs(cx - hx), std::fabs(cz - hz)) + pointError)) + TINY_AREA;
+    double m3 = frame.edgeSpan[2] * (pointError + 8 * UNIT_ROUNDOFF * (std::max(std::fabs(ax - hx), std::fabs(az - hz)) + pointError)) + TINY_AREA;
+    bool someOut = v1 < -m1 || v2 < -m2 || v3 < -m3;
+    bool someIn = v1 > m1 || v2 > m2 || v3 > m3;
+    if (someOut && someIn) return true;
+
+    if (best < 0) return false;
+    // The crossing back in level coordinates, turned back by two more pair
+    // turns; a hit certainly beyond the best one is never taken.
+    double x[3];
+    for (int k = 0; k < 3; ++k) x[k] = hx * frame.across[k] + plane.height * plane.up[k] + hz * frame.along[k];
+    double d[3] = {x[0] - ws[0], x[1] - ws[1], x[2] - ws[2]};
+    double distance = std::sqrt(dot(d, d));
+    double length = std::sqrt(dot(x, x));
+    double lower = (distance - 1.5 * pointError - TURN_ERROR * (length + 1.5 * pointError) - TINY_LENGTH) *
+                   (1 - 8 * UNIT_ROUNDOFF);
+    return lower > bestDistance;
+  }
+
+  void visit(int i) {
+    if (((level.cellMasks[0][i] & low) | (level.cellMasks[1][i] & high)) == 0) return;
+    counter.sharedCell();
+    if (modelled && certainlyNotTaken(i)) return;
+    counter.exactTest();
+    Vec3 h;
+    if (!hitsTriangle(level, i, s, e, &h)) return;
+    counter.hit();
+    float d = hitDistance(h, s);
+    if (best < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+      bestPoint = h;
+    }
+  }
+
+  void walk(int list) {
+    const uint16_t* indices = level.octantLists[list];
+    int count = level.octantCounts[list];
+    for (int k = 0; k < count; ++k) {
+      counter.listed();
+      visit(indices[k]);
+    }
+  }
+
+  void walkAll() {
+    for (int i = 0; i < level.triangleCount; ++i) {
+      counter.listed();
+      visit(i);
+    }
+  }
+};
+
+template <typename Counter>
+int trace(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* point, Counter counter) {
+  if (!validSlot(slot)) return 0;
+  const Level& level = levelTable.slots[slot];
+  if (!level.loaded) return 0;
+  const Vec3& o = level.origin;
+  Vec3 s{start.x - o.x, start.y - o.y, start.z - o.z};
+  Vec3 e{end.x - o.x, end.y - o.y, end.z - o.z};
+  int a = octantOf(s), b = octantOf(e);
+  Search<Counter> search(level, counter, s, e);
+  markSegmentCells(slot, s, e, search.low, search.high);
+
+  // A segment stays inside any convex region holding both its ends, so the
+  // lists of triangles lying wholly outside that region are left out.
+  if (a == b) {
+    search.walk(a);
+    search.walk(a <= 3 ? 8 : 9);
+    search.walk(10);
+  } else if (a <= 3 && b <= 3) {
+    for (int list : {0, 1, 2, 3, 8, 10}) search.walk(list);
+  } else if (a >= 4 && b >= 4) {
+    for (int list : {4, 5, 6, 7, 9, 10}) search.walk(list);
+  } else if (a % 4 == b % 4) {
+    search.walk(a);
+    search.walk(b);
+    search.walk(8);
+    search.walk(9);
+    search.walk(10);
+  } else {
+    search.walkAll();
+  }
+
+  if (search.best < 0) return 0;
+  if (triangle) *triangle = search.best;
+  if (point) *point = {search.bestPoint.x + o.x, search.bestPoint.y + o.y, search.bestPoint.z + o.z};
+  return 1;
+}
+
+}  // namespace
+
+int segmentHitsTriangle(int slot, int i, const Vec3& s, const Vec3& e, Vec3* point) {
+  if (!validSlot(slot)) return 0;
+  const Level& level = levelTable.slots[slot];
+  if (i < 0 || i >= level.triangleCount) return 0;
+  return hitsTriangle(level, i, s, e, point);
+}
+
+int traceSegment(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* point) {
+  return trace(slot, start, end, triangle, point, NoCounts{});
+}
+
+int traceSegmentCounted(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* point,
+                        TraceCounts& counts) {
+  ++counts.queries;
+  return trace(slot, start, end, triangle, point, Counting{counts});
+}
