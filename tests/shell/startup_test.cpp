@@ -1,0 +1,221 @@
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "render/resources.h"
+#include "world/level.h"
+#include "shell/frame.h"
+#include "shell/startup.h"
+#include "shell_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One trace of what start-up and shutdown did: the device's resource and
+// state calls and the platform's lifecycle calls, in the order they happened.
+std::vector<std::string> trace;
+size_t deviceCallsSeen = 0;
+MeshId levelMesh = 0;
+
+const char* deviceCallName(const GfxCall& c) {
+  switch (c.kind) {
+    case CALL_INIT: return "init";
+    case CALL_SHUTDOWN: return "shutdown";
+    case CALL_SET_MATERIAL: return "setMaterial";
+    case CALL_CREATE_TEXTURE: return "createTexture";
+    case CALL_RELEASE_TEXTURE: return "releaseTexture";
+    case CALL_CREATE_MESH: return "createMesh";
+    case CALL_RELEASE_MESH: return "releaseMesh";
+    case CALL_CREATE_FONT: return "createFont";
+    case CALL_RELEASE_FONT: return "releaseFont";
+    default: return nullptr;
+  }
+}
+
+void takeDeviceCalls() {
+  const std::vector<GfxCall>& calls = recordingLog().calls();
+  for (; deviceCallsSeen < calls.size(); deviceCallsSeen++) {
+    const GfxCall& c = calls[deviceCallsSeen];
+    if (const char* name = deviceCallName(c)) {
+      std::string entry = name;
+      if (c.kind == CALL_CREATE_MESH) entry += ":" + std::to_string(c.c);  // vertex count tells meshes apart
+      if (c.kind == CALL_RELEASE_MESH) entry += c.a == levelMesh ? ":level" : ":weapon";
+      trace.push_back(entry);
+    }
+  }
+}
+
+void onPlatformCall(const char* name) {
+  takeDeviceCalls();
+  trace.push_back(name);
+}
+
+std::vector<std::string> takeTrace() {
+  takeDeviceCalls();
+  std::vector<std::string> t;
+  t.swap(trace);
+  return t;
+}
+
+class StartUp : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    trace.clear();
+    deviceCallsSeen = 0;
+    script().onCall = onPlatformCall;
+    std::memset(&textureTable, 0, sizeof textureTable);
+    std::memset(&meshTable, 0, sizeof meshTable);
+    hudFont = 0;
+    oldDir = fs::current_path();
+    dataDir = fs::temp_directory_path() / ("km_shell_" + std::to_string(getpid()));
+    fs::remove_all(dataDir);
+    fs::create_directories(dataDir);
+    fs::current_path(dataDir);
+  }
+  void TearDown() override {
+    fs::current_path(oldDir);
+    fs::remove_all(dataDir);
+  }
+  // Puts a fixture at a path below the data folder.
+  void place(const char* fixture, const char* path) {
+    fs::path to = dataDir / path;
+    fs::create_directories(to.parent_path());
+    fs::copy_file(fs::path(KM_TEST_DATA) / "shell" / fixture, to);
+  }
+  void pressAndRun(uint8_t vk, int frames) {
+    for (int i = 0; i < frames; i++) {
+      scriptedSetKey(vk, i == 0);
+      runFrame();
+    }
+  }
+  fs::path oldDir, dataDir;
+};
+
+TEST_F(StartUp, CreatesEverythingInOrderAndShutDownReleasesInReverse) {
+  place("tiny.bmp", "datlib/kmr_vob_title.bmp");
+  place("tiny.x", "datlib/model/w_mg.x");
+  place("tiny.x", "datlib/model/shot.x");
+  place("tri.x", "datlib/map/kmr_vob_map0.x");
+  gameState.screen = SCREEN_PLAYING;
+
+  ASSERT_EQ(startUp(), 1);
+  EXPECT_EQ(takeTrace(), (std::vector<std::string>{"loadGlDriver", "createGlContext", "init", "createTexture",
+                                                   "setMaterial", "createFont", "beginTimerPeriod", "createMesh:4",
+                                                   "createMesh:4", "createMesh:3"}));
+  EXPECT_EQ(gameState.screen, SCREEN_TITLE);
+  EXPECT_EQ(script().timerPeriod, 1);
+  EXPECT_EQ(script().messageCount, 0);
+  EXPECT_NEAR(static_cast<double>(randomState()), static_cast<double>(std::time(nullptr)), 5.0);
+
+  // What is there fills its slot; the rest stays empty.
+  EXPECT_NE(textureTable.slots[TEX_TITLE], 0);
+  for (int slot = TEX_TITLE + 1; slot < TEXTURE_SLOTS; slot++) EXPECT_EQ(textureTable.slots[slot], 0) << slot;
+  EXPECT_NE(meshTable.meshes[MESH_W_MG], 0);
+  EXPECT_EQ(meshTable.meshes[MESH_W_C4], 0);
+  EXPECT_NE(meshTable.meshes[MESH_SHOT], 0);
+  EXPECT_EQ(meshTable.meshes[MESH_W_PRE], 0);
+  EXPECT_NE(hudFont, 0);
+  // The level is scaled by 7 as it is loaded.
+  const Level& level = levelTable.slots[0];
+  ASSERT_EQ(level.loaded, 1);
+  EXPECT_FLOAT_EQ(level.triangles[0].p1.y, 7.0f);
+  levelMesh = level.mesh;
+
+  shutDown();
+  EXPECT_EQ(takeTrace(), (std::vector<std::string>{"releaseMesh:level", "releaseMesh:weapon", "releaseMesh:weapon",
+                                                   "endTimerPeriod", "releaseFont", "releaseTexture", "shutdown",
+                                                   "destroyGlContext"}));
+  EXPECT_EQ(level.loaded, 0);
+  EXPECT_EQ(script().timerPeriod, 0);
+  EXPECT_EQ(recordingLog().textureCount + recordingLog().meshCount + recordingLog().fontCount, 0u);
+}
+
+struct FailureCase {
+  const char* name;
+  int driverFails;
+  int rungsFail;   // every context rung fails
+  int initFails;   // the device does not come up on any context
+  const char* text;
+  std::vector<std::string> trace;
+};
+
+const FailureCase FAILURE_CASES[] = {
+    {"NoGlDriver", 1, 0, 0, "create D3D failed", {"loadGlDriver", "messageBox"}},
+    {"NoContextRung",
+     0,
+     1,
+     0,
+     "create device failed",
+     {"loadGlDriver", "createGlContext", "createGlContext", "createGlContext", "messageBox"}},
+    {"DeviceDoesNotComeUp",
+     0,
+     0,
+     1,
+     "create device failed",
+     {"loadGlDriver", "createGlContext", "init", "destroyGlContext", "createGlContext", "init", "destroyGlContext",
+      "createGlContext", "init", "destroyGlContext", "messageBox"}},
+};
+
+class StartUpFailure : public StartUp, public ::testing::WithParamInterface<FailureCase> {};
+
+// A failed device stops start-up with its message; nothing after the device
+// was made, and only the device release ran.
+TEST_P(StartUpFailure, ShowsWhyAndReleasesOnlyTheDevice) {
+  const FailureCase& c = GetParam();
+  place("tiny.bmp", "datlib/kmr_vob_title.bmp");
+  place("tiny.x", "datlib/model/w_mg.x");
+  script().glDriverFails = c.driverFails;
+  for (int& fails : script().glRungFails) fails = c.rungsFail;
+  recordingLog().failInit = c.initFails;
+
+  EXPECT_EQ(startUp(), 0);
+  EXPECT_EQ(takeTrace(), c.trace);
+  ASSERT_EQ(script().messageCount, 1);
+  EXPECT_STREQ(script().messages[0].caption, "D3D ERROR");
+  EXPECT_STREQ(script().messages[0].text, c.text);
+  EXPECT_EQ(script().timerPeriod, 0);
+  EXPECT_EQ(script().glContextRung, -1);
+  EXPECT_EQ(textureTable.slots[TEX_TITLE], 0);
+  EXPECT_EQ(meshTable.meshes[MESH_W_MG], 0);
+  EXPECT_EQ(hudFont, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, StartUpFailure, ::testing::ValuesIn(FAILURE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartUp, SoftwareRasterizerShowsTheNoticeAndGoesOn) {
+  recordingLog().software = 1;
+  ASSERT_EQ(startUp(), 1);
+  ASSERT_EQ(script().messageCount, 1);
+  EXPECT_STREQ(script().messages[0].caption, "D3D");
+  EXPECT_STREQ(script().messages[0].text, "REF MODE");
+  shutDown();
+}
+
+// No data at all and no font: every slot is empty and both screens still run.
+TEST_F(StartUp, EmptyDataFolderAndNoFontStillPlay) {
+  recordingLog().failCreateFont = 1;
+  ASSERT_EQ(startUp(), 1);
+  for (TextureId t : textureTable.slots) EXPECT_EQ(t, 0);
+  for (MeshId m : meshTable.meshes) EXPECT_EQ(m, 0);
+  EXPECT_EQ(hudFont, 0);
+
+  gameState.running = 1;
+  pressAndRun(0, 10);
+  pressAndRun(VK_RETURN, 30);
+  EXPECT_EQ(gameState.screen, SCREEN_PLAYING);
+  EXPECT_EQ(gameState.running, 1);
+  EXPECT_EQ(gameState.frameCounter, 40u);
+  int presents = 0;
+  for (const GfxCall& c : recordingLog().calls()) presents += c.kind == CALL_PRESENT;
+  EXPECT_EQ(presents, 40);
+  shutDown();
+  EXPECT_EQ(script().timerPeriod, 0);
+}
+
+}  // namespace
