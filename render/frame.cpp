@@ -3,6 +3,7 @@
 #include "gfx/device.h"
 #include "gfx/matrix.h"
 #include "render/hud.h"
+#include "render/mesh_draw.h"
 #include "render/resources.h"
 #include "shell/game_state.h"
 #include "world/vector.h"
@@ -37,7 +38,7 @@ void drawScene() {
   }
   // The meshes are lit by the one light and the white material.
   gfx->setRenderState(RS_LIGHTING, 1);
-  // The level is drawn here.
+  drawLevel(0);
   // The thrown bombs and presents are drawn here.
   // The weapon in the player's hand is drawn here, only while the player's slot is in use.
 

@@ -37,3 +37,14 @@ void drawMeshUntextured(float x, float y, float z, float rotX, float rotY, float
   gfx->setTransform(TRANSFORM_WORLD, placeMesh(x, y, z, rotX, rotY, rotZ, scale));
   drawSubsets(meshSlot);
 }
+
+void drawLevel(int slot) {
+  if (slot < 0 || slot >= LEVEL_SLOTS) return;
+  const Level& level = levelTable.slots[slot];
+  gfx->setTransform(TRANSFORM_WORLD, matrixTranslation(level.origin.x, level.origin.y, level.origin.z));
+  // An unloaded level has no subsets; an empty texture entry draws untextured.
+  for (uint32_t i = 0; i < level.materialCount && i < static_cast<uint32_t>(maxLevelMaterials); ++i) {
+    gfx->setTexture(0, level.textures[i]);
+    gfx->drawSubset(level.mesh, i);
+  }
+}

@@ -105,6 +105,14 @@ TEST_F(FrameTest, PlayingSceneOrder) {
   gameState.screen = SCREEN_PLAYING;
   frameClock.fps = 20;
   actorTable.slots[0].kind = PLAYER_KIND;
+  Level& level = levelTable.slots[0];
+  level.mesh = makeTestMesh(2);
+  level.materialCount = 2;
+  level.textures[0] = 4;
+  level.textures[1] = 6;
+  level.loaded = 1;
+  const std::string m = std::to_string(level.mesh);
+  log().clearCalls();
   renderFrame();
   EXPECT_EQ(describeCalls(calls()),
             (std::vector<std::string>{
@@ -113,6 +121,11 @@ TEST_F(FrameTest, PlayingSceneOrder) {
                 "clear FF142332 1",
                 "begin",
                 "state 137=1",  // lighting on
+                "transform 256",
+                "texture 4",
+                "subset " + m + ".0 tex 4",
+                "texture 6",
+                "subset " + m + ".1 tex 6",
                 "state 137=0",  // lighting off
                 "format 0x142",
                 "text 100%",
@@ -121,8 +134,7 @@ TEST_F(FrameTest, PlayingSceneOrder) {
                 "text \x83\x7d\x83\x56\x83\x93\x83\x4b\x83\x93",
                 "end",
                 "present",
-            }))
-      << "the level is not yet part of the scene";
+            }));
 }
 
 }  // namespace

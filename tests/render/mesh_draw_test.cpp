@@ -8,25 +8,11 @@
 
 namespace {
 
-// A mesh of one triangle per subset, made on the recording device.
-MeshId makeMesh(uint32_t subsets) {
-  MeshData data;
-  for (uint32_t i = 0; i < subsets; ++i) {
-    for (int k = 0; k < 3; ++k) {
-      data.vertices.push_back(MeshVertex{static_cast<float>(k), 0, 0, 0, 1, 0, 0, 0});
-      data.indices.push_back(static_cast<uint16_t>(3 * i + k));
-    }
-    data.subsets.push_back(MeshSubset{i, 1});
-    data.materials.emplace_back();
-  }
-  return gfx->createMesh(data);
-}
-
 class MeshDrawTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    meshTable.meshes[MESH_SHOT] = makeMesh(3);
+    meshTable.meshes[MESH_SHOT] = makeTestMesh(3);
     meshTable.materialCounts[MESH_SHOT] = 3;
     textureTable.slots[TEX_SHOT] = 9;
     log().clearCalls();
@@ -106,6 +92,35 @@ TEST_F(MeshDrawTest, AnEmptyTextureSlotDrawsUntexturedAndAnEmptyMeshNothing) {
   drawMesh(0, 0, 0, 0, 0, 0, 1, TEX_W_MG, -1);
   drawMesh(0, 0, 0, 0, 0, 0, 1, TEX_W_MG, MESH_SLOTS);
   EXPECT_TRUE(callsOfKind(calls(), CALL_DRAW_SUBSET).empty());
+}
+
+TEST_F(MeshDrawTest, LevelDrawsEachSubsetWithItsOwnTextureAtItsOrigin) {
+  Level& level = levelTable.slots[0];
+  level.mesh = makeTestMesh(3);
+  level.materialCount = 3;
+  level.textures[0] = 5;
+  level.textures[1] = 0;  // a material whose texture did not load
+  level.textures[2] = 8;
+  level.origin = {1, 2, 3};
+  level.loaded = 1;
+  log().clearCalls();
+  drawLevel(0);
+  const std::string m = std::to_string(level.mesh);
+  EXPECT_EQ(describeCalls(calls()),
+            (std::vector<std::string>{"transform 256", "texture 5", "subset " + m + ".0 tex 5", "texture 0",
+                                      "subset " + m + ".1 tex 0", "texture 8", "subset " + m + ".2 tex 8"}));
+  float out[4];
+  transformPoint(world(), 1, 1, 1, out);
+  EXPECT_EQ(out[0], 2.0f);
+  EXPECT_EQ(out[1], 3.0f);
+  EXPECT_EQ(out[2], 4.0f);
+}
+
+TEST_F(MeshDrawTest, AnUnloadedLevelDrawsNothing) {
+  drawLevel(0);
+  drawLevel(LEVEL_SLOTS);
+  EXPECT_TRUE(callsOfKind(calls(), CALL_DRAW_SUBSET).empty());
+  EXPECT_TRUE(callsOfKind(calls(), CALL_SET_TEXTURE).empty());
 }
 
 }  // namespace

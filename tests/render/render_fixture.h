@@ -16,6 +16,7 @@
 #include "render/frame.h"
 #include "render/resources.h"
 #include "shell/game_state.h"
+#include "world/level.h"
 
 inline void resetRenderTables() {
   std::memset(&textureTable, 0, sizeof textureTable);
@@ -25,6 +26,21 @@ inline void resetRenderTables() {
   std::memset(&frameClock, 0, sizeof frameClock);
   std::memset(&camera, 0, sizeof camera);
   std::memset(&actorTable, 0, sizeof actorTable);
+  std::memset(&levelTable, 0, sizeof levelTable);
+}
+
+// A mesh of one triangle per subset, made on the device in use.
+inline MeshId makeTestMesh(uint32_t subsets) {
+  MeshData data;
+  for (uint32_t i = 0; i < subsets; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      data.vertices.push_back(MeshVertex{static_cast<float>(k), 0, 0, 0, 1, 0, 0, 0});
+      data.indices.push_back(static_cast<uint16_t>(3 * i + k));
+    }
+    data.subsets.push_back(MeshSubset{i, 1});
+    data.materials.emplace_back();
+  }
+  return gfx->createMesh(data);
 }
 
 class RenderTest : public ::testing::Test {
