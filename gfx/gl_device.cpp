@@ -1,0 +1,936 @@
+// The OpenGL 3.3 core device: the fixed-function model of device.h reproduced
+// with one shader pair (per-vertex directional lighting, texture times diffuse,
+// alpha test), fixed pools of textures, meshes and fonts, and one streaming
+// vertex buffer for draws from user memory.
+#include <epoxy/gl.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "gfx/device.h"
+#include "gfx/font.h"
+#include "gfx/gl_device.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int MAX_LIGHTS = 4;
+constexpr GLsizeiptr STREAM_BYTES = 4 << 20;
+// Pixel centres sit on whole coordinates here, half a pixel from GL's. The
+// sample point is placed a hair right of and below the whole coordinate, so a
+// centre lying exactly on an edge belongs to the left and top edges only.
+constexpr float EDGE_BIAS = 1.0f / 128.0f;
+
+const char* const VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec4 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+
+uniform int uScreenSpace;   // x, y in pixels (y down), z depth, w = rhw
+uniform mat4 uWorldViewProj;
+uniform mat3 uNormalMatrix; // inverse transpose of world x view, not renormalised
+uniform vec2 uViewport;
+uniform vec2 uPixelShift;   // clip-space shift per unit of w
+uniform int uLighting;
+uniform int uHasColor;
+uniform vec4 uMaterialDiffuse;
+uniform vec4 uMaterialAmbient;
+uniform vec4 uMaterialEmissive;
+uniform vec4 uAmbient;
+uniform vec3 uLightToward[4];  // view space, unit length; zero when off
+uniform vec4 uLightDiffuse[4];
+uniform vec4 uLightAmbient[4];
+
+out vec4 vColor;
+out vec2 vUv;
+
+void main() {
+  vec4 clip;
+  if (uScreenSpace != 0) {
+    float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
+    vec2 ndc = vec2(aPosition.x * 2.0 / uViewport.x - 1.0, 1.0 - aPosition.y * 2.0 / uViewport.y);
+    clip = vec4(ndc * w, aPosition.z * w, w);
+  } else {
+    clip = uWorldViewProj * vec4(aPosition.xyz, 1.0);
+  }
+  // Depth 0..w onto GL's -w..w.
+  clip.z = 2.0 * clip.z - clip.w;
+  clip.xy += uPixelShift * clip.w;
+  gl_Position = clip;
+
+  // A vertex colour stands in for the material's diffuse colour.
+  vec4 diffuse = uHasColor != 0 ? aColor : uMaterialDiffuse;
+  if (uLighting != 0 && uScreenSpace == 0) {
+    vec3 n = uNormalMatrix * aNormal;
+    vec3 c = uMaterialEmissive.rgb + uAmbient.rgb * uMaterialAmbient.rgb;
+    for (int i = 0; i < 4; ++i) {
+      c += uLightAmbient[i].rgb * uMaterialAmbient.rgb;
+      c += uLightDiffuse[i].rgb * diffuse.rgb * max(dot(n, uLightToward[i]), 0.0);
+    }
+    vColor = vec4(clamp(c, 0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));
+  } else {
+    vColor = uHasColor != 0 ? aColor : vec4(1.0);
+  }
+  vUv = aUv;
+}
+)";
+
+const char* const FRAGMENT_SHADER = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+
+uniform sampler2D uTexture;
+uniform int uTextured;
+uniform int uAlphaTest;
+uniform int uAlphaFunc;  // 1 never .. 8 always
+uniform int uAlphaRef;   // 0..255
+
+out vec4 fragColor;
+
+bool alphaPasses(int a) {
+  if (uAlphaFunc == 1) return false;
+  if (uAlphaFunc == 2) return a < uAlphaRef;
+  if (uAlphaFunc == 3) return a == uAlphaRef;
+  if (uAlphaFunc == 4) return a <= uAlphaRef;
+  if (uAlphaFunc == 5) return a > uAlphaRef;
+  if (uAlphaFunc == 6) return a != uAlphaRef;
+  if (uAlphaFunc == 7) return a >= uAlphaRef;
+  return true;
+}
+
+void main() {
+  vec4 c = vColor;
+  if (uTextured != 0) c *= texture(uTexture, vUv);
+  // Compared as the byte value the fixed pipeline compares.
+  if (uAlphaTest != 0 && !alphaPasses(int(floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5)))) discard;
+  fragColor = c;
+}
+)";
+
+enum Attribute : GLuint { ATTR_POSITION = 0, ATTR_NORMAL = 1, ATTR_COLOR = 2, ATTR_UV = 3 };
+
+struct Uniforms {
+  GLint screenSpace, worldViewProj, normalMatrix, viewport, pixelShift, lighting, hasColor;
+  GLint materialDiffuse, materialAmbient, materialEmissive, ambient;
+  GLint lightToward, lightDiffuse, lightAmbient;
+  GLint texture, textured, alphaTest, alphaFunc, alphaRef;
+};
+
+struct MeshSlot {
+  GLuint vao, vbo, ibo;
+  std::vector<MeshSubset> subsets;  // filled at creation, read while drawing
+};
+
+struct FontSlot {
+  int used;
+  TextureId texture;
+  FontAtlas atlas;
+};
+
+// Where the attributes of a flexible vertex format lie in one vertex.
+struct VertexLayout {
+  int position;  // components: 3 (xyz) or 4 (xyzrhw); 0 when absent
+  int normalOffset, colorOffset, uvOffset;  // -1 when absent
+  uint32_t size;
+};
+
+struct DeviceState {
+  int up;
+  GLuint program, streamVao, streamVbo, sampler;
+  GLintptr streamOffset;
+  Uniforms u;
+  float viewportW, viewportH;
+  GLenum (*resetStatus)();
+  int resetInjected, lost;
+  int software;
+
+  GLuint textures[GFX_MAX_TEXTURES + 1];  // index = TextureId
+  MeshSlot meshes[GFX_MAX_MESHES + 1];    // index = MeshId
+
+  uint32_t renderStates[256];
+  uint32_t stageStates[32];
+  Material material;
+  Light lights[MAX_LIGHTS];
+  int lightOn[MAX_LIGHTS];
+  Mat4 world, view, projection;
+  int transformsDirty;
+  float worldViewProj[16];
+  float normalMatrix[9];
+  float lightToward[MAX_LIGHTS][3];
+  uint32_t fvf;
+  TextureId texture;
+};
+
+DeviceState dev = {};
+FontSlot fonts[GFX_MAX_FONTS + 1];  // index = FontId
+VertexScreen textQuads[FONT_MAX_QUADS * 4];
+VertexScreen textTriangles[FONT_MAX_QUADS * 6];
+
+VertexLayout layoutOf(uint32_t fvf) {
+  VertexLayout l = {0, -1, -1, -1, 0};
+  uint32_t at = 0;
+  if (fvf & FVF_XYZRHW) {
+    l.position = 4;
+    at = 16;
+  } else if (fvf & FVF_XYZ) {
+    l.position = 3;
+    at = 12;
+  }
+  if (fvf & FVF_NORMAL) {
+    l.normalOffset = static_cast<int>(at);
+    at += 12;
+  }
+  if (fvf & FVF_DIFFUSE) {
+    l.colorOffset = static_cast<int>(at);
+    at += 4;
+  }
+  if (fvf & 0x080u) at += 4;  // specular colour, unused
+  const uint32_t texCount = (fvf >> 8) & 0xFu;
+  if (texCount > 0) l.uvOffset = static_cast<int>(at);
+  at += 8 * texCount;
+  l.size = at;
+  return l;
+}
+
+float channel(uint32_t argb, int shift) { return static_cast<float>((argb >> shift) & 0xFFu) / 255.0f; }
+
+GLenum compareFunc(uint32_t cmp) {
+  static const GLenum FUNCS[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
+                                 GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  return cmp >= 1 && cmp <= 8 ? FUNCS[cmp] : GL_ALWAYS;
+}
+
+GLenum blendFactor(uint32_t blend) {
+  static const GLenum FACTORS[] = {GL_ONE,
+                                   GL_ZERO,
+                                   GL_ONE,
+                                   GL_SRC_COLOR,
+                                   GL_ONE_MINUS_SRC_COLOR,
+                                   GL_SRC_ALPHA,
+                                   GL_ONE_MINUS_SRC_ALPHA,
+                                   GL_DST_ALPHA,
+                                   GL_ONE_MINUS_DST_ALPHA,
+                                   GL_DST_COLOR,
+                                   GL_ONE_MINUS_DST_COLOR,
+                                   GL_SRC_ALPHA_SATURATE};
+  return blend >= 1 && blend <= 11 ? FACTORS[blend] : GL_ONE;
+}
+
+// The cull mode names the on-screen winding that is dropped; GL's window
+// space keeps the picture's orientation, so clockwise stays clockwise.
+void applyCullMode(uint32_t mode) {
+  if (mode == CULL_CCW || mode == CULL_CW) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(mode == CULL_CCW ? GL_CW : GL_CCW);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+}
+
+void applyFilters() {
+  const uint32_t mag = dev.stageStates[TSS_MAGFILTER];
+  const uint32_t min = dev.stageStates[TSS_MINFILTER];
+  const uint32_t mip = dev.stageStates[TSS_MIPFILTER];
+  const int minLinear = min >= TEXF_LINEAR;
+  GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+  if (mip == 1) minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+  if (mip >= TEXF_LINEAR) minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+  glSamplerParameteri(dev.sampler, GL_TEXTURE_MAG_FILTER, mag >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+  glSamplerParameteri(dev.sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+}
+
+void applyRenderState(RenderState state, uint32_t value) {
+  switch (state) {
+    case RS_ZENABLE:
+      if (value) {
+        glEnable(GL_DEPTH_TEST);
+      } else {
+        glDisable(GL_DEPTH_TEST);
+      }
+      break;
+    case RS_ZFUNC:
+      glDepthFunc(compareFunc(value));
+      break;
+    case RS_CULLMODE:
+      applyCullMode(value);
+      break;
+    case RS_ALPHABLENDENABLE:
+      if (value) {
+        glEnable(GL_BLEND);
+      } else {
+        glDisable(GL_BLEND);
+      }
+      break;
+    case RS_SRCBLEND:
+    case RS_DESTBLEND:
+      glBlendFunc(blendFactor(dev.renderStates[RS_SRCBLEND]), blendFactor(dev.renderStates[RS_DESTBLEND]));
+      break;
+    default:
+      break;  // the rest are read at draw time
+  }
+}
+
+// Row-vector matrices are handed to GL as they lie in memory, which GL reads
+// as their transpose: exactly what a column-vector shader needs.
+void updateTransforms() {
+  if (!dev.transformsDirty) return;
+  dev.transformsDirty = 0;
+  const Mat4 worldView = matrixMultiply(dev.world, dev.view);
+  const Mat4 wvp = matrixMultiply(worldView, dev.projection);
+  std::memcpy(dev.worldViewProj, wvp.m, sizeof dev.worldViewProj);
+
+  // Normals go by the inverse transpose of world x view; for v * M with the
+  // shader computing N * n, N is the inverse of M's upper 3 by 3 itself.
+  const auto& a = worldView.m;
+  const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+  const float c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+  const float c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+  const float det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+  float inv[3][3] = {};
+  if (det != 0.0f && std::isfinite(det)) {
+    const float k = 1.0f / det;
+    inv[0][0] = c00 * k;
+    inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * k;
+    inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
+    inv[1][0] = c01 * k;
+    inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * k;
+    inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
+    inv[2][0] = c02 * k;
+    inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * k;
+    inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
+  }
+  // Stored row by row and uploaded transposed, so the shader's matrix is inv.
+  std::memcpy(dev.normalMatrix, inv, sizeof dev.normalMatrix);
+
+  // Lights are evaluated in view space, as the fixed pipeline does: the
+  // direction the light travels, turned by the view and normalised, reversed.
+  float view3[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) view3[r][c] = dev.view.m[r][c];
+  for (int i = 0; i < MAX_LIGHTS; ++i) {
+    const Light& l = dev.lights[i];
+    float d[1][3] = {{l.dirX, l.dirY, l.dirZ}};
+    float dv[3];
+    for (int c = 0; c < 3; ++c) dv[c] = d[0][0] * view3[0][c] + d[0][1] * view3[1][c] + d[0][2] * view3[2][c];
+    const float len = std::sqrt(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+    for (int c = 0; c < 3; ++c) dev.lightToward[i][c] = len > 0.0f ? -dv[c] / len : 0.0f;
+  }
+}
+
+// Uploads the per-draw uniforms for a draw in format fvf.
+void prepareDraw(uint32_t fvf, TextureId texture) {
+  updateTransforms();
+  const Uniforms& u = dev.u;
+  glUniform1i(u.screenSpace, (fvf & FVF_XYZRHW) ? 1 : 0);
+  glUniformMatrix4fv(u.worldViewProj, 1, GL_FALSE, dev.worldViewProj);
+  glUniformMatrix3fv(u.normalMatrix, 1, GL_TRUE, dev.normalMatrix);
+  glUniform1i(u.lighting, dev.renderStates[RS_LIGHTING] ? 1 : 0);
+  glUniform1i(u.hasColor, (fvf & FVF_DIFFUSE) ? 1 : 0);
+  const Material& m = dev.material;
+  glUniform4f(u.materialDiffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
+  glUniform4f(u.materialAmbient, m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
+  glUniform4f(u.materialEmissive, m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
+  const uint32_t amb = dev.renderStates[RS_AMBIENT];
+  glUniform4f(u.ambient, channel(amb, 16), channel(amb, 8), channel(amb, 0), channel(amb, 24));
+  float toward[MAX_LIGHTS][3], diffuse[MAX_LIGHTS][4], ambient[MAX_LIGHTS][4];
+  for (int i = 0; i < MAX_LIGHTS; ++i) {
+    const Light& l = dev.lights[i];
+    const float on = dev.lightOn[i] ? 1.0f : 0.0f;
+    for (int c = 0; c < 3; ++c) toward[i][c] = dev.lightToward[i][c] * on;
+    const float d[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
+    const float a[4] = {l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};
+    for (int c = 0; c < 4; ++c) {
+      diffuse[i][c] = d[c] * on;
+      ambient[i][c] = a[c] * on;
+    }
+  }
+  glUniform3fv(u.lightToward, MAX_LIGHTS, &toward[0][0]);
+  glUniform4fv(u.lightDiffuse, MAX_LIGHTS, &diffuse[0][0]);
+  glUniform4fv(u.lightAmbient, MAX_LIGHTS, &ambient[0][0]);
+
+  const GLuint tex = texture > 0 && texture <= GFX_MAX_TEXTURES ? dev.textures[texture] : 0;
+  glUniform1i(u.textured, tex ? 1 : 0);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glUniform1i(u.alphaTest, dev.renderStates[RS_ALPHATESTENABLE] ? 1 : 0);
+  glUniform1i(u.alphaFunc, static_cast<GLint>(dev.renderStates[RS_ALPHAFUNC]));
+  glUniform1i(u.alphaRef, static_cast<GLint>(dev.renderStates[RS_ALPHAREF] & 0xFFu));
+  // Depth writes stay on for everything, blended sprites included.
+  glDepthMask(GL_TRUE);
+}
+
+// Points the stream's attributes at one vertex layout starting at base.
+void bindStreamLayout(const VertexLayout& l, uint32_t stride, GLintptr base) {
+  auto at = [base](int offset) { return reinterpret_cast<const void*>(base + offset); };
+  glVertexAttribPointer(ATTR_POSITION, l.position, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), at(0));
+  if (l.normalOffset >= 0) {
+    glEnableVertexAttribArray(ATTR_NORMAL);
+    glVertexAttribPointer(ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), at(l.normalOffset));
+  } else {
+    glDisableVertexAttribArray(ATTR_NORMAL);
+    glVertexAttrib3f(ATTR_NORMAL, 0.0f, 0.0f, 0.0f);
+  }
+  if (l.colorOffset >= 0) {
+    glEnableVertexAttribArray(ATTR_COLOR);
+    // ARGB in a little-endian word is B, G, R, A in memory.
+    glVertexAttribPointer(ATTR_COLOR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                          at(l.colorOffset));
+  } else {
+    glDisableVertexAttribArray(ATTR_COLOR);
+    glVertexAttrib4f(ATTR_COLOR, 1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  if (l.uvOffset >= 0) {
+    glEnableVertexAttribArray(ATTR_UV);
+    glVertexAttribPointer(ATTR_UV, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), at(l.uvOffset));
+  } else {
+    glDisableVertexAttribArray(ATTR_UV);
+    glVertexAttrib2f(ATTR_UV, 0.0f, 0.0f);
+  }
+}
+
+GLuint compileShader(GLenum type, const char* source) {
+  const GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint linkProgram() {
+  const GLuint vs = compileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
+  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+  GLuint p = 0;
+  if (vs && fs) {
+    p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      glDeleteProgram(p);
+      p = 0;
+    }
+  }
+  if (vs) glDeleteShader(vs);
+  if (fs) glDeleteShader(fs);
+  return p;
+}
+
+void findUniforms(GLuint p, Uniforms& u) {
+  u.screenSpace = glGetUniformLocation(p, "uScreenSpace");
+  u.worldViewProj = glGetUniformLocation(p, "uWorldViewProj");
+  u.normalMatrix = glGetUniformLocation(p, "uNormalMatrix");
+  u.viewport = glGetUniformLocation(p, "uViewport");
+  u.pixelShift = glGetUniformLocation(p, "uPixelShift");
+  u.lighting = glGetUniformLocation(p, "uLighting");
+  u.hasColor = glGetUniformLocation(p, "uHasColor");
+  u.materialDiffuse = glGetUniformLocation(p, "uMaterialDiffuse");
+  u.materialAmbient = glGetUniformLocation(p, "uMaterialAmbient");
+  u.materialEmissive = glGetUniformLocation(p, "uMaterialEmissive");
+  u.ambient = glGetUniformLocation(p, "uAmbient");
+  u.lightToward = glGetUniformLocation(p, "uLightToward");
+  u.lightDiffuse = glGetUniformLocation(p, "uLightDiffuse");
+  u.lightAmbient = glGetUniformLocation(p, "uLightAmbient");
+  u.texture = glGetUniformLocation(p, "uTexture");
+  u.textured = glGetUniformLocation(p, "uTextured");
+  u.alphaTest = glGetUniformLocation(p, "uAlphaTest");
+  u.alphaFunc = glGetUniformLocation(p, "uAlphaFunc");
+  u.alphaRef = glGetUniformLocation(p, "uAlphaRef");
+}
+
+GLenum noResetStatus() { return GL_NO_ERROR; }
+GLenum coreResetStatus() { return glGetGraphicsResetStatus(); }
+GLenum arbResetStatus() { return glGetGraphicsResetStatusARB(); }
+
+// The reset query, where the context was made with reset notification.
+void chooseResetQuery() {
+  dev.resetStatus = noResetStatus;
+  GLint strategy = 0;
+  const int core = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness");
+  const int arb = epoxy_has_gl_extension("GL_ARB_robustness");
+  if (!core && !arb) return;
+  glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY, &strategy);
+  glGetError();
+  if (strategy != GL_LOSE_CONTEXT_ON_RESET) return;
+  dev.resetStatus = core ? coreResetStatus : arbResetStatus;
+}
+
+void releaseAll();
+
+// Render and stage states as a fresh fixed-function device starts with them.
+void setDefaultStates() {
+  std::memset(dev.renderStates, 0, sizeof dev.renderStates);
+  std::memset(dev.stageStates, 0, sizeof dev.stageStates);
+  dev.renderStates[RS_ZENABLE] = ZB_TRUE;
+  dev.renderStates[RS_ZFUNC] = CMP_LESSEQUAL;
+  dev.renderStates[RS_CULLMODE] = CULL_CCW;
+  dev.renderStates[RS_SRCBLEND] = 2;   // one
+  dev.renderStates[RS_DESTBLEND] = 1;  // zero
+  dev.renderStates[RS_ALPHAFUNC] = 8;  // always
+  dev.renderStates[RS_LIGHTING] = 1;
+  dev.stageStates[TSS_COLOROP] = TOP_MODULATE;
+  dev.stageStates[TSS_COLORARG1] = TA_TEXTURE;
+  dev.stageStates[TSS_COLORARG2] = TA_DIFFUSE;
+  dev.stageStates[TSS_ALPHAOP] = 2;  // first argument
+  dev.stageStates[TSS_ALPHAARG1] = TA_TEXTURE;
+  dev.stageStates[TSS_ALPHAARG2] = TA_DIFFUSE;
+  dev.stageStates[TSS_MAGFILTER] = 1;  // point
+  dev.stageStates[TSS_MINFILTER] = 1;
+  dev.stageStates[TSS_MIPFILTER] = 0;  // none
+  const RenderState applied[] = {RS_ZENABLE, RS_ZFUNC, RS_CULLMODE, RS_ALPHABLENDENABLE, RS_SRCBLEND};
+  for (RenderState s : applied) applyRenderState(s, dev.renderStates[s]);
+  applyFilters();
+  dev.material = Material{};
+  dev.material.diffuse = {1, 1, 1, 1};
+  std::memset(dev.lights, 0, sizeof dev.lights);
+  std::memset(dev.lightOn, 0, sizeof dev.lightOn);
+  dev.world = dev.view = dev.projection = matrixIdentity();
+  dev.transformsDirty = 1;
+  dev.fvf = 0;
+  dev.texture = 0;
+}
+
+// ---- the table ----
+
+int devInit() {
+  if (dev.up) return 1;
+  // Without a current context GL answers nothing.
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version || epoxy_gl_version() < 33 || epoxy_is_desktop_gl() == 0) return 0;
+  dev = DeviceState{};
+  dev.program = linkProgram();
+  if (!dev.program) return 0;
+  findUniforms(dev.program, dev.u);
+  glGenVertexArrays(1, &dev.streamVao);
+  glGenBuffers(1, &dev.streamVbo);
+  glGenSamplers(1, &dev.sampler);
+  glBindVertexArray(dev.streamVao);
+  glBindBuffer(GL_ARRAY_BUFFER, dev.streamVbo);
+  glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+  glEnableVertexAttribArray(ATTR_POSITION);
+
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  dev.viewportW = static_cast<float>(vp[2]);
+  dev.viewportH = static_cast<float>(vp[3]);
+  if (vp[2] <= 0 || vp[3] <= 0) {
+    dev.up = 1;
+    releaseAll();
+    return 0;
+  }
+  glUseProgram(dev.program);
+  glUniform2f(dev.u.viewport, dev.viewportW, dev.viewportH);
+  glUniform2f(dev.u.pixelShift, 2.0f * (0.5f - EDGE_BIAS) / dev.viewportW,
+              -2.0f * (0.5f - EDGE_BIAS) / dev.viewportH);
+  glUniform1i(dev.u.texture, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindSampler(0, dev.sampler);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  setDefaultStates();
+  chooseResetQuery();
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  dev.software = rendererIsSoftware(renderer);
+  dev.up = 1;
+  if (glGetError() != GL_NO_ERROR) {
+    releaseAll();
+    return 0;
+  }
+  return 1;
+}
+
+void devReleaseFont(FontId font);
+void devReleaseTexture(TextureId texture);
+void devReleaseMesh(MeshId mesh);
+
+void releaseAll() {
+  if (!dev.up) return;
+  for (FontId f = 1; f <= GFX_MAX_FONTS; ++f) devReleaseFont(f);
+  for (TextureId t = 1; t <= GFX_MAX_TEXTURES; ++t) devReleaseTexture(t);
+  for (MeshId m = 1; m <= GFX_MAX_MESHES; ++m) devReleaseMesh(m);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  if (dev.sampler) glDeleteSamplers(1, &dev.sampler);
+  if (dev.streamVbo) glDeleteBuffers(1, &dev.streamVbo);
+  if (dev.streamVao) glDeleteVertexArrays(1, &dev.streamVao);
+  if (dev.program) glDeleteProgram(dev.program);
+  dev = DeviceState{};
+}
+
+void devShutdown() { releaseAll(); }
+
+int devSoftwareRasterizer() { return dev.up ? dev.software : 0; }
+
+void devSetMaterial(const Material& m) { dev.material = m; }
+
+void devSetLight(int index, const Light& l) {
+  if (index < 0 || index >= MAX_LIGHTS) return;
+  dev.lights[index] = l;
+  dev.transformsDirty = 1;
+}
+
+void devLightEnable(int index, int on) {
+  if (index >= 0 && index < MAX_LIGHTS) dev.lightOn[index] = on ? 1 : 0;
+}
+
+void devSetRenderState(RenderState state, uint32_t value) {
+  if (state < 0 || state >= 256) return;
+  dev.renderStates[state] = value;
+  if (dev.up) applyRenderState(state, value);
+}
+
+void devSetTextureStageState(int stage, TextureStageState type, uint32_t value) {
+  if (stage != 0 || type < 0 || type >= 32) return;
+  dev.stageStates[type] = value;
+  if (dev.up && (type == TSS_MAGFILTER || type == TSS_MINFILTER || type == TSS_MIPFILTER)) applyFilters();
+}
+
+void devSetTransform(TransformType type, const Mat4& m) {
+  if (type == TRANSFORM_WORLD) {
+    dev.world = m;
+  } else if (type == TRANSFORM_VIEW) {
+    dev.view = m;
+  } else if (type == TRANSFORM_PROJECTION) {
+    dev.projection = m;
+  } else {
+    return;
+  }
+  dev.transformsDirty = 1;
+}
+
+void devSetTexture(int stage, TextureId texture) {
+  if (stage == 0) dev.texture = texture;
+}
+
+void devSetVertexFormat(uint32_t fvf) { dev.fvf = fvf; }
+
+void devClearTarget(uint32_t argb, float z) {
+  if (!dev.up) return;
+  glClearColor(channel(argb, 16), channel(argb, 8), channel(argb, 0), channel(argb, 24));
+  glClearDepth(z);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void devBeginScene() {}
+void devEndScene() {}
+
+uint32_t verticesFor(PrimitiveType type, uint32_t count) {
+  switch (type) {
+    case PRIM_TRIANGLE_LIST:
+      return count * 3;
+    case PRIM_TRIANGLE_STRIP:
+    case PRIM_TRIANGLE_FAN:
+      return count + 2;
+  }
+  return 0;
+}
+
+GLenum glPrimitive(PrimitiveType type) {
+  return type == PRIM_TRIANGLE_STRIP ? GL_TRIANGLE_STRIP : type == PRIM_TRIANGLE_FAN ? GL_TRIANGLE_FAN : GL_TRIANGLES;
+}
+
+void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t fvf,
+                      TextureId texture) {
+  if (!dev.up || !vertices || primitiveCount == 0 || primitiveCount > (1u << 24)) return;
+  const VertexLayout layout = layoutOf(fvf);
+  if (layout.position == 0 || stride < layout.size) return;
+  const uint32_t count = verticesFor(type, primitiveCount);
+  const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
+  if (count == 0 || bytes > STREAM_BYTES) return;
+  glBindVertexArray(dev.streamVao);
+  glBindBuffer(GL_ARRAY_BUFFER, dev.streamVbo);
+  // Append, and hand the driver a fresh store when full, so no draw waits for
+  // the GPU to finish with vertices it already has.
+  GLintptr offset = (dev.streamOffset + 15) & ~static_cast<GLintptr>(15);
+  if (offset + bytes > STREAM_BYTES) {
+    glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+    offset = 0;
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, vertices);
+  dev.streamOffset = offset + bytes;
+  bindStreamLayout(layout, stride, offset);
+  prepareDraw(fvf, texture);
+  glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
+}
+
+void devDrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
+  drawUserVertices(type, primitiveCount, vertices, stride, dev.fvf, dev.texture);
+}
+
+void devDrawSubset(MeshId mesh, uint32_t subset) {
+  if (!dev.up || mesh <= 0 || mesh > GFX_MAX_MESHES) return;
+  const MeshSlot& m = dev.meshes[mesh];
+  if (!m.vao || subset >= m.subsets.size()) return;
+  const MeshSubset& s = m.subsets[subset];
+  if (s.faceCount == 0) return;
+  glBindVertexArray(m.vao);
+  glVertexAttrib4f(ATTR_COLOR, 1.0f, 1.0f, 1.0f, 1.0f);
+  prepareDraw(FVF_MESH, dev.texture);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.faceCount * 3), GL_UNSIGNED_SHORT,
+                 reinterpret_cast<const void*>(static_cast<uintptr_t>(s.faceStart) * 3 * sizeof(uint16_t)));
+  // A mesh draw leaves its own format current, as the mesh helpers do.
+  dev.fvf = FVF_MESH;
+}
+
+PresentResult devPresent() {
+  if (!dev.up) return PRESENT_OK;
+  if (platform && platform->swapBuffers) platform->swapBuffers();
+  if (dev.resetInjected || dev.resetStatus() != GL_NO_ERROR) {
+    dev.resetInjected = 0;
+    dev.lost = 1;
+  }
+  return dev.lost ? PRESENT_DEVICE_LOST : PRESENT_OK;
+}
+
+// A context that was reset has lost every object; re-creating them while
+// frames run is ruled out, so a reset is one that failed.
+int devReset() { return 0; }
+
+uint32_t side(uint32_t full, uint32_t level) {
+  const uint32_t s = full >> level;
+  return s ? s : 1;
+}
+
+// How many leading levels of the image are whole: each half the size of the one before.
+uint32_t wholeLevels(const Image& image) {
+  const uint32_t w = image.width(), h = image.height();
+  uint32_t n = 0;
+  for (const ImageLevel& l : image.levels) {
+    if (n >= static_cast<uint32_t>(IMAGE_MAX_LEVELS)) break;
+    if (l.width != side(w, n) || l.height != side(h, n) ||
+        l.argb.size() != static_cast<size_t>(l.width) * l.height)
+      break;
+    ++n;
+  }
+  return n;
+}
+
+uint32_t fullChainLength(uint32_t w, uint32_t h) {
+  uint32_t n = 1;
+  while ((w >> n) || (h >> n)) ++n;
+  return n;
+}
+
+TextureId devCreateTexture(const Image& image, uint32_t mipLevels) {
+  if (!dev.up) return 0;
+  const uint32_t w = image.width(), h = image.height();
+  if (w == 0 || h == 0 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE || wholeLevels(image) == 0) return 0;
+  TextureId id = 0;
+  for (TextureId t = 1; t <= GFX_MAX_TEXTURES && !id; ++t)
+    if (!dev.textures[t]) id = t;
+  if (!id) return 0;
+  const uint32_t full = fullChainLength(w, h);
+  const uint32_t wanted = mipLevels == 0 || mipLevels > full ? full : mipLevels;
+  // Levels the image lacks are filtered down from the ones it has.
+  const Image* source = &image;
+  Image filled;
+  if (wholeLevels(image) < wanted) {
+    filled = image;
+    filled.levels.resize(wholeLevels(image));
+    buildMipChain(filled, wanted);
+    source = &filled;
+  }
+  const uint32_t levels = wholeLevels(*source) < wanted ? wholeLevels(*source) : wanted;
+
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  for (uint32_t i = 0; i < levels; ++i) {
+    const ImageLevel& l = source->levels[i];
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, static_cast<GLsizei>(l.width),
+                 static_cast<GLsizei>(l.height), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, l.argb.data());
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteTextures(1, &tex);
+    return 0;
+  }
+  dev.textures[id] = tex;
+  return id;
+}
+
+void devReleaseTexture(TextureId texture) {
+  if (!dev.up || texture <= 0 || texture > GFX_MAX_TEXTURES || !dev.textures[texture]) return;
+  glDeleteTextures(1, &dev.textures[texture]);
+  dev.textures[texture] = 0;
+  if (dev.texture == texture) dev.texture = 0;
+}
+
+MeshId devCreateMesh(const MeshData& mesh) {
+  if (!dev.up || mesh.vertices.empty() || mesh.indices.empty() || mesh.indices.size() % 3 != 0 ||
+      mesh.vertices.size() > 65536)
+    return 0;
+  for (uint16_t i : mesh.indices)
+    if (i >= mesh.vertices.size()) return 0;
+  for (const MeshSubset& s : mesh.subsets)
+    if (s.faceStart > mesh.faceCount() || s.faceCount > mesh.faceCount() - s.faceStart) return 0;
+  MeshId id = 0;
+  for (MeshId m = 1; m <= GFX_MAX_MESHES && !id; ++m)
+    if (!dev.meshes[m].vao) id = m;
+  if (!id) return 0;
+  MeshSlot& slot = dev.meshes[id];
+  glGenVertexArrays(1, &slot.vao);
+  glGenBuffers(1, &slot.vbo);
+  glGenBuffers(1, &slot.ibo);
+  glBindVertexArray(slot.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+               mesh.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint16_t)),
+               mesh.indices.data(), GL_STATIC_DRAW);
+  const GLsizei stride = sizeof(MeshVertex);
+  glEnableVertexAttribArray(ATTR_POSITION);
+  glVertexAttribPointer(ATTR_POSITION, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+  glEnableVertexAttribArray(ATTR_NORMAL);
+  glVertexAttribPointer(ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
+  glEnableVertexAttribArray(ATTR_UV);
+  glVertexAttribPointer(ATTR_UV, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+  glBindVertexArray(dev.streamVao);
+  glBindBuffer(GL_ARRAY_BUFFER, dev.streamVbo);
+  slot.subsets = mesh.subsets;
+  if (glGetError() != GL_NO_ERROR) {
+    devReleaseMesh(id);
+    return 0;
+  }
+  return id;
+}
+
+uint32_t devMeshSubsetCount(MeshId mesh) {
+  if (mesh <= 0 || mesh > GFX_MAX_MESHES || !dev.meshes[mesh].vao) return 0;
+  return static_cast<uint32_t>(dev.meshes[mesh].subsets.size());
+}
+
+void devReleaseMesh(MeshId mesh) {
+  if (!dev.up || mesh <= 0 || mesh > GFX_MAX_MESHES) return;
+  MeshSlot& m = dev.meshes[mesh];
+  if (!m.vao) return;
+  glBindVertexArray(dev.streamVao);
+  glDeleteBuffers(1, &m.vbo);
+  glDeleteBuffers(1, &m.ibo);
+  glDeleteVertexArrays(1, &m.vao);
+  m.vao = m.vbo = m.ibo = 0;
+  m.subsets.clear();
+  m.subsets.shrink_to_fit();
+}
+
+FontId devCreateFont(const char* faceNameSjis, int height) {
+  if (!dev.up || !faceNameSjis || height <= 0) return 0;
+  FontId id = 0;
+  for (FontId f = 1; f <= GFX_MAX_FONTS && !id; ++f)
+    if (!fonts[f].used) id = f;
+  if (!id) return 0;
+  FontSlot& slot = fonts[id];
+  if (!buildFontAtlas(faceNameSjis, height, slot.atlas)) return 0;
+  // The atlas is drawn one texel to one pixel: one level is all it needs.
+  slot.texture = devCreateTexture(slot.atlas.image, 1);
+  if (!slot.texture) {
+    slot.atlas.image.levels.clear();
+    return 0;
+  }
+  slot.used = 1;
+  return id;
+}
+
+void devDrawText(FontId font, const char* textSjis, const TextRect& rect, uint32_t format, uint32_t argb) {
+  if (!dev.up || font <= 0 || font > GFX_MAX_FONTS || !fonts[font].used || !textSjis) return;
+  const FontSlot& slot = fonts[font];
+  const int quads = layoutText(slot.atlas, textSjis, rect, format, argb, textQuads, FONT_MAX_QUADS);
+  if (quads <= 0) return;
+  // Each quad's corners come in fan order: (0, 1, 2) and (0, 2, 3).
+  static const int FAN[6] = {0, 1, 2, 0, 2, 3};
+  for (int q = 0; q < quads; ++q)
+    for (int k = 0; k < 6; ++k) textTriangles[q * 6 + k] = textQuads[q * 4 + FAN[k]];
+  // Drawn with the atlas as the stage-0 texture in the screen format; the
+  // caller's format and texture stay as they were.
+  drawUserVertices(PRIM_TRIANGLE_LIST, static_cast<uint32_t>(quads * 2), textTriangles, sizeof(VertexScreen),
+                   FVF_SCREEN, slot.texture);
+}
+
+void devReleaseFont(FontId font) {
+  if (font <= 0 || font > GFX_MAX_FONTS || !fonts[font].used) return;
+  FontSlot& slot = fonts[font];
+  devReleaseTexture(slot.texture);
+  slot.texture = 0;
+  slot.atlas.image.levels.clear();
+  slot.atlas.image.levels.shrink_to_fit();
+  slot.used = 0;
+}
+
+const GfxDevice table = {
+    .init = devInit,
+    .shutdown = devShutdown,
+    .softwareRasterizer = devSoftwareRasterizer,
+    .setMaterial = devSetMaterial,
+    .setLight = devSetLight,
+    .lightEnable = devLightEnable,
+    .setRenderState = devSetRenderState,
+    .setTextureStageState = devSetTextureStageState,
+    .setTransform = devSetTransform,
+    .setTexture = devSetTexture,
+    .setVertexFormat = devSetVertexFormat,
+    .clear = devClearTarget,
+    .beginScene = devBeginScene,
+    .endScene = devEndScene,
+    .drawPrimitiveUP = devDrawPrimitiveUP,
+    .drawSubset = devDrawSubset,
+    .present = devPresent,
+    .reset = devReset,
+    .createTexture = devCreateTexture,
+    .releaseTexture = devReleaseTexture,
+    .createMesh = devCreateMesh,
+    .meshSubsetCount = devMeshSubsetCount,
+    .releaseMesh = devReleaseMesh,
+    .createFont = devCreateFont,
+    .drawText = devDrawText,
+    .releaseFont = devReleaseFont,
+};
+
+}  // namespace
+
+const GfxDevice* glDevice() { return &table; }
+
+int glDeviceReadPixels(int x, int y, int w, int h, uint32_t* argbOut) {
+  if (!dev.up || !argbOut || w <= 0 || h <= 0 || x < 0 || y < 0) return 0;
+  const int vw = static_cast<int>(dev.viewportW), vh = static_cast<int>(dev.viewportH);
+  if (x + w > vw || y + h > vh) return 0;
+  glFinish();
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, vh - y - h, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argbOut);
+  // GL's rows run bottom up.
+  for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+    uint32_t* a = argbOut + static_cast<size_t>(top) * w;
+    uint32_t* b = argbOut + static_cast<size_t>(bottom) * w;
+    for (int i = 0; i < w; ++i) {
+      const uint32_t t = a[i];
+      a[i] = b[i];
+      b[i] = t;
+    }
+  }
+  return glGetError() == GL_NO_ERROR;
+}
+
+void glDeviceInjectReset() { dev.resetInjected = 1; }
+
+int rendererIsSoftware(const char* renderer) {
+  if (!renderer) return 0;
+  char lower[256];
+  size_t n = 0;
+  for (; renderer[n] && n + 1 < sizeof lower; ++n)
+    lower[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(renderer[n])));
+  lower[n] = '\0';
+  return std::strstr(lower, "llvmpipe") || std::strstr(lower, "softpipe") || std::strstr(lower, "swrast");
+}

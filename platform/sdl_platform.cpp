@@ -1,0 +1,318 @@
+// The SDL2 platform: one window with an OpenGL-capable surface, its events,
+// keyboard and mouse, the monotonic millisecond clock, message boxes, dlopen,
+// and the GL driver and context ladder for the graphics device.
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/keymap.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct WindowParams {
+  char title[128];
+  char windowClass[64];
+  int x, y, width, height;
+};
+
+struct SdlState {
+  int videoUp;
+  SDL_Window* window;
+  SDL_GLContext context;
+  WindowParams params;
+  int driverLoaded;     // loadGlDriver's reference on SDL's GL library
+  int windowRung;       // the rung whose visual demands the window was created with
+  int mouseLook;
+  int dropNextMotion;   // the first relative motion after switching mouse look on is a jump
+  int mouseAccX, mouseAccY;
+};
+
+SdlState sdl = {};
+
+void copyText(char* out, size_t size, const char* in) {
+  std::snprintf(out, size, "%s", in ? in : "");
+}
+
+// The attributes that decide the window's visual and the context. Each rung
+// asks for the same 3.3 core context with a 16-bit depth buffer, double
+// buffering and no multisampling; they differ in what they demand of the visual.
+void setGlAttributes(GlContextRung rung, int robust) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+  // 1: an accelerated visual required; -1: no demand either way.
+  SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, rung == GL_RUNG_ACCELERATED ? 1 : (rung == GL_RUNG_RELAXED ? -1 : 0));
+  if (robust) {
+    // A context reset is then reported by glGetGraphicsResetStatus instead of going unnoticed.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
+  }
+}
+
+int openWindow() {
+  const WindowParams& p = sdl.params;
+  sdl.window = SDL_CreateWindow(p.title, p.x, p.y, p.width, p.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!sdl.window) return 0;
+  // Without a window manager nobody hands the new window the focus, and frames
+  // run only while it has it.
+  SDL_RaiseWindow(sdl.window);
+  SDL_SetWindowInputFocus(sdl.window);
+  return 1;
+}
+
+void closeWindow() {
+  if (sdl.context) {
+    SDL_GL_MakeCurrent(sdl.window, nullptr);
+    SDL_GL_DeleteContext(sdl.context);
+    sdl.context = nullptr;
+  }
+  if (sdl.window) SDL_DestroyWindow(sdl.window);
+  sdl.window = nullptr;
+}
+
+int startVideo() {
+  if (sdl.videoUp) return 1;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+  sdl.videoUp = 1;
+  return 1;
+}
+
+int createWindow(const char* title, const char* windowClass, int x, int y, int width, int height) {
+  copyText(sdl.params.title, sizeof sdl.params.title, title);
+  copyText(sdl.params.windowClass, sizeof sdl.params.windowClass, windowClass);
+  sdl.params.x = x;
+  sdl.params.y = y;
+  sdl.params.width = width;
+  sdl.params.height = height;
+  // SDL reads the window class (WM_CLASS on X11, the app id on Wayland) from
+  // the environment when its video subsystem starts.
+  setenv("SDL_VIDEO_X11_WMCLASS", sdl.params.windowClass, 1);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", sdl.params.windowClass, 1);
+  if (!startVideo()) return 0;
+  // The window's visual is chosen when it is created, so the first rung's demands go in now.
+  setGlAttributes(GL_RUNG_ACCELERATED, 1);
+  sdl.windowRung = GL_RUNG_ACCELERATED;
+  return openWindow();
+}
+
+void destroyWindow() {
+  if (sdl.mouseLook) SDL_SetRelativeMouseMode(SDL_FALSE);
+  sdl.mouseLook = 0;
+  closeWindow();
+  if (sdl.driverLoaded) SDL_GL_UnloadLibrary();
+  sdl.driverLoaded = 0;
+  if (sdl.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl.videoUp = 0;
+  SDL_Quit();
+}
+
+int pollEvent(PlatformEventKind* kind) {
+  SDL_Event e;
+  if (!SDL_PollEvent(&e)) return 0;
+  PlatformEventKind k = PLATFORM_EVENT_OTHER;
+  switch (e.type) {
+    case SDL_QUIT:
+      k = PLATFORM_EVENT_CLOSE;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) k = PLATFORM_EVENT_CLOSE;
+      break;
+    case SDL_MOUSEMOTION:
+      if (sdl.mouseLook) {
+        if (sdl.dropNextMotion) {
+          sdl.dropNextMotion = 0;
+        } else {
+          sdl.mouseAccX += e.motion.xrel;
+          sdl.mouseAccY += e.motion.yrel;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  if (kind) *kind = k;
+  return 1;
+}
+
+int hasFocus() {
+  if (!sdl.window) return 0;
+  return (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_INPUT_FOCUS) ? 1 : 0;
+}
+
+// Waits without taking the event, so that pollEvent still sees it.
+void waitEvent(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? 0 : timeoutMs); }
+
+void readKeyboard(uint8_t keys[256]) {
+  int count = 0;
+  const uint8_t* state = SDL_GetKeyboardState(&count);
+  const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+  buildKeySnapshot(state, count, buttons, keys);
+}
+
+void setMouseLook(int on) {
+  on = on ? 1 : 0;
+  if (on == sdl.mouseLook) return;
+  sdl.mouseLook = on;
+  sdl.mouseAccX = sdl.mouseAccY = 0;
+  sdl.dropNextMotion = on;
+  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void readMouseDelta(int* dx, int* dy) {
+  // A cursor re-centred at (400, 300) that moved by (+m) reads as 400 - x = -m.
+  if (dx) *dx = -sdl.mouseAccX;
+  if (dy) *dy = -sdl.mouseAccY;
+  sdl.mouseAccX = sdl.mouseAccY = 0;
+}
+
+uint32_t timeMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+void sleepMs(uint32_t ms) {
+  timespec ts;
+  ts.tv_sec = ms / 1000;
+  ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+// Linux timers already resolve a millisecond.
+void beginTimerPeriod(uint32_t) {}
+void endTimerPeriod(uint32_t) {}
+
+void messageBox(const char* caption, const char* text) {
+  caption = caption ? caption : "";
+  text = text ? text : "";
+  if (SDL_ShowSimpleMessageBox(0, caption, text, sdl.window) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+void* loadLibrary(const char* path) { return path ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr; }
+void* findSymbol(void* library, const char* name) { return library && name ? dlsym(library, name) : nullptr; }
+void freeLibrary(void* library) {
+  if (library) dlclose(library);
+}
+
+int loadGlDriver() {
+  if (sdl.driverLoaded) return 1;
+  if (!startVideo()) return 0;
+  // Fails when there is no GL library or the display has no GLX.
+  if (SDL_GL_LoadLibrary(nullptr) != 0) return 0;
+  sdl.driverLoaded = 1;
+  return 1;
+}
+
+// The software rung starts over on a new display connection, since the driver
+// is chosen from the environment when GL first meets a display.
+int restartVideoForSoftware() {
+  closeWindow();
+  if (sdl.driverLoaded) SDL_GL_UnloadLibrary();
+  sdl.driverLoaded = 0;
+  if (sdl.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl.videoUp = 0;
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+  if (!loadGlDriver()) return 0;
+  setGlAttributes(GL_RUNG_SOFTWARE, 1);
+  sdl.windowRung = GL_RUNG_SOFTWARE;
+  return openWindow();
+}
+
+int makeContext(GlContextRung rung, int robust) {
+  setGlAttributes(rung, robust);
+  sdl.context = SDL_GL_CreateContext(sdl.window);
+  if (!sdl.context) return 0;
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(sdl.window, &w, &h);
+  if (SDL_GL_MakeCurrent(sdl.window, sdl.context) != 0 || w != sdl.params.width || h != sdl.params.height) {
+    SDL_GL_DeleteContext(sdl.context);
+    sdl.context = nullptr;
+    return 0;
+  }
+  // The game paces itself.
+  SDL_GL_SetSwapInterval(0);
+  return 1;
+}
+
+int createGlContext(GlContextRung rung) {
+  if (rung < GL_RUNG_ACCELERATED || rung > GL_RUNG_SOFTWARE) return 0;
+  if (!sdl.driverLoaded || !sdl.videoUp) return 0;
+  if (sdl.context) {
+    SDL_GL_MakeCurrent(sdl.window, nullptr);
+    SDL_GL_DeleteContext(sdl.context);
+    sdl.context = nullptr;
+  }
+  if (rung == GL_RUNG_SOFTWARE && sdl.windowRung != GL_RUNG_SOFTWARE) {
+    if (!restartVideoForSoftware()) return 0;
+  } else if (rung != sdl.windowRung || !sdl.window) {
+    // A new visual needs a new window.
+    closeWindow();
+    setGlAttributes(rung, 1);
+    sdl.windowRung = rung;
+    if (!openWindow()) return 0;
+  }
+  // A robust context where the driver offers one, else a plain one.
+  return makeContext(rung, 1) || makeContext(rung, 0);
+}
+
+void destroyGlContext() {
+  if (!sdl.context) return;
+  SDL_GL_MakeCurrent(sdl.window, nullptr);
+  SDL_GL_DeleteContext(sdl.context);
+  sdl.context = nullptr;
+}
+
+void swapBuffers() {
+  if (sdl.window && sdl.context) SDL_GL_SwapWindow(sdl.window);
+}
+
+void* glProcAddress(const char* name) { return name ? SDL_GL_GetProcAddress(name) : nullptr; }
+
+const Platform table = {
+    .createWindow = createWindow,
+    .destroyWindow = destroyWindow,
+    .pollEvent = pollEvent,
+    .hasFocus = hasFocus,
+    .waitEvent = waitEvent,
+    .readKeyboard = readKeyboard,
+    .setMouseLook = setMouseLook,
+    .readMouseDelta = readMouseDelta,
+    .timeMs = timeMs,
+    .sleepMs = sleepMs,
+    .beginTimerPeriod = beginTimerPeriod,
+    .endTimerPeriod = endTimerPeriod,
+    .messageBox = messageBox,
+    .loadLibrary = loadLibrary,
+    .findSymbol = findSymbol,
+    .freeLibrary = freeLibrary,
+    .loadGlDriver = loadGlDriver,
+    .createGlContext = createGlContext,
+    .destroyGlContext = destroyGlContext,
+    .swapBuffers = swapBuffers,
+    .glProcAddress = glProcAddress,
+};
+
+}  // namespace
+
+const Platform* sdlPlatform() { return &table; }
