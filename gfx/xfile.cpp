@@ -688,9 +688,15 @@ int mergeMeshes(Parser& parser, MeshData& out) {
       for (const XMaterial& x : mesh.materials) {
         MeshMaterial mm;
         std::memcpy(mm.diffuse, x.diffuse, sizeof mm.diffuse);
-        mm.textureFile = x.textureFile;
-        for (char& c : mm.textureFile)
-          if (c == '\\') c = '/';
+        // Backslashes are separators; a run of them (as some exporters
+        // write) is one.
+        for (size_t i = 0; i < x.textureFile.size(); ++i) {
+          const char c = x.textureFile[i];
+          if (c != '\\')
+            mm.textureFile += c;
+          else if (i == 0 || x.textureFile[i - 1] != '\\')
+            mm.textureFile += '/';
+        }
         data.materials.push_back(std::move(mm));
       }
     } else {

@@ -1,0 +1,515 @@
+// Picture readers: BMP alpha rules and orientation, every DDS pixel format
+// with a texel read back, kept mip levels, refusals, the mip filter and the
+// file-to-texture path through a device.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gfx/device.h"
+#include "gfx/image.h"
+#include "gfx/recording_device.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put16(Bytes& b, uint32_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void put32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void set32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// ---- BMP ----------------------------------------------------------------
+
+struct BmpSpec {
+  uint32_t headerSize;   // 40, 108 or 124
+  uint32_t bpp;          // 24 or 32
+  uint32_t compression;  // 0 or 3 (bit fields)
+  uint32_t masks[4];     // r, g, b, a (for bit fields)
+  bool topDown;
+};
+
+// A 2 by 2 picture; pixels given top row first as 0xAARRGGBB, written with
+// the alpha byte as the fourth byte of a 32-bit pixel.
+Bytes makeBmp(const BmpSpec& s, const uint32_t px[4]) {
+  const uint32_t w = 2, h = 2;
+  const uint32_t stride = (w * s.bpp + 31) / 32 * 4;
+  const bool extraMasks = s.headerSize == 40 && s.compression == 3;
+  const uint32_t offset = 14 + s.headerSize + (extraMasks ? 12 : 0);
+  Bytes b;
+  b.push_back('B');
+  b.push_back('M');
+  put32(b, offset + stride * h);
+  put32(b, 0);
+  put32(b, offset);
+  put32(b, s.headerSize);
+  put32(b, w);
+  put32(b, s.topDown ? uint32_t(-int32_t(h)) : h);
+  put16(b, 1);
+  put16(b, s.bpp);
+  put32(b, s.compression);
+  put32(b, stride * h);
+  put32(b, 2835);
+  put32(b, 2835);
+  put32(b, 0);
+  put32(b, 0);
+  if (s.headerSize >= 108) {
+    for (uint32_t m : s.masks) put32(b, m);
+    while (b.size() < 14 + s.headerSize) b.push_back(0);
+  }
+  if (extraMasks)
+    for (int i = 0; i < 3; ++i) put32(b, s.masks[i]);
+  for (uint32_t row = 0; row < h; ++row) {
+    const uint32_t y = s.topDown ? row : h - 1 - row;
+    size_t start = b.size();
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t p = px[y * w + x];
+      b.push_back(uint8_t(p));
+      b.push_back(uint8_t(p >> 8));
+      b.push_back(uint8_t(p >> 16));
+      if (s.bpp == 32) b.push_back(uint8_t(p >> 24));
+    }
+    while (b.size() - start < stride) b.push_back(0);
+  }
+  return b;
+}
+
+constexpr uint32_t ARGB_MASKS[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+
+struct BmpCase {
+  const char* name;
+  BmpSpec spec;
+  uint32_t pixels[4];
+  uint32_t expected[4];
+};
+
+const BmpCase BMP_CASES[] = {
+    {"rgb24", {40, 24, 0, {}, false},
+     {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0},
+     {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
+    {"rgb24TopDown", {40, 24, 0, {}, true},
+     {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0},
+     {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
+    // No alpha mask: the fourth byte is padding whatever it holds.
+    {"x32FourthByteIgnored", {40, 32, 0, {}, false},
+     {0x00102030, 0x80405060, 0x01708090, 0x7FA0B0C0},
+     {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
+    {"x32BitFieldsNoAlphaMask", {40, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, false},
+     {0x00102030, 0x80405060, 0x01708090, 0x7FA0B0C0},
+     {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
+    {"x32V5UncompressedMaskIgnored", {124, 32, 0, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, false},
+     {0x00102030, 0x80405060, 0x01708090, 0x7FA0B0C0},
+     {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
+    {"x32V4ZeroAlphaMask", {108, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, false},
+     {0x00102030, 0x80405060, 0x01708090, 0x7FA0B0C0},
+     {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
+    // A declared alpha mask: alpha as stored.
+    {"a32V4", {108, 32, 3, {ARGB_MASKS[0], ARGB_MASKS[1], ARGB_MASKS[2], ARGB_MASKS[3]}, false},
+     {0x00102030, 0x80405060, 0x01708090, 0xFFA0B0C0},
+     {0x00102030, 0x80405060, 0x01708090, 0xFFA0B0C0}},
+    {"a32V5TopDown", {124, 32, 3, {ARGB_MASKS[0], ARGB_MASKS[1], ARGB_MASKS[2], ARGB_MASKS[3]}, true},
+     {0x00102030, 0x80405060, 0x01708090, 0xFFA0B0C0},
+     {0x00102030, 0x80405060, 0x01708090, 0xFFA0B0C0}},
+    // Every alpha 0 with a declared mask stays transparent.
+    {"a32AllTransparent", {124, 32, 3, {ARGB_MASKS[0], ARGB_MASKS[1], ARGB_MASKS[2], ARGB_MASKS[3]}, false},
+     {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0},
+     {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0}},
+    // Channels in other places: alpha in the low byte.
+    {"rgba32Masks", {124, 32, 3, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, false},
+     {0x10203040, 0x50607080, 0x90A0B0C0, 0xD0E0F000},
+     {0x40102030, 0x80506070, 0xC090A0B0, 0x00D0E0F0}},
+};
+
+class BmpDecode : public testing::TestWithParam<BmpCase> {};
+
+TEST_P(BmpDecode, PixelsAndAlpha) {
+  const BmpCase& c = GetParam();
+  const Bytes file = makeBmp(c.spec, c.pixels);
+  Image img;
+  ASSERT_EQ(decodeImage(file.data(), file.size(), img), 1);
+  ASSERT_EQ(img.levels.size(), 1u);
+  ASSERT_EQ(img.width(), 2u);
+  ASSERT_EQ(img.height(), 2u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(img.levels[0].argb[i], c.expected[i]) << "pixel " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BmpDecode, testing::ValuesIn(BMP_CASES),
+                         [](const testing::TestParamInfo<BmpCase>& i) { return std::string(i.param.name); });
+
+TEST(BmpRefusal, TruncatedOversizedAndBroken) {
+  const uint32_t px[4] = {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000};
+  const Bytes good = makeBmp({40, 24, 0, {}, false}, px);
+  Image img;
+  ASSERT_EQ(decodeBmp(good.data(), good.size(), img), 1);
+
+  Bytes shortFile(good.begin(), good.end() - 1);
+  EXPECT_EQ(decodeBmp(shortFile.data(), shortFile.size(), img), 0) << "last byte missing";
+
+  Bytes wide = good;
+  set32(wide, 18, 4097);
+  EXPECT_EQ(decodeBmp(wide.data(), wide.size(), img), 0) << "4097 wide";
+  Bytes tall = good;
+  set32(tall, 22, uint32_t(-4097));
+  EXPECT_EQ(decodeBmp(tall.data(), tall.size(), img), 0) << "4097 tall, top-down";
+  Bytes minHeight = good;
+  set32(minHeight, 22, 0x80000000u);
+  EXPECT_EQ(decodeBmp(minHeight.data(), minHeight.size(), img), 0) << "most negative height";
+  Bytes rle = good;
+  set32(rle, 30, 1);
+  EXPECT_EQ(decodeBmp(rle.data(), rle.size(), img), 0) << "run-length compression";
+  // Refusals leave the image as it was.
+  EXPECT_EQ(img.width(), 2u);
+}
+
+// ---- DDS ----------------------------------------------------------------
+
+enum : uint32_t { PF_ALPHAPIXELS = 0x1, PF_FOURCC = 0x4, PF_RGB = 0x40 };
+
+struct DdsFormat {
+  uint32_t flags, fourCC, bits;
+  uint32_t masks[4];
+};
+
+uint32_t fourCC(const char* s) { return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24; }
+
+Bytes makeDdsHeader(uint32_t w, uint32_t h, uint32_t mips, const DdsFormat& f, uint32_t caps2 = 0) {
+  Bytes b = {'D', 'D', 'S', ' '};
+  put32(b, 124);
+  put32(b, 0x1007 | (mips > 1 ? 0x20000 : 0));  // caps, height, width, pixel format (+ mip count)
+  put32(b, h);
+  put32(b, w);
+  put32(b, 0);
+  put32(b, 0);
+  put32(b, mips);
+  for (int i = 0; i < 11; ++i) put32(b, 0);
+  put32(b, 32);
+  put32(b, f.flags);
+  put32(b, f.fourCC);
+  put32(b, f.bits);
+  for (uint32_t m : f.masks) put32(b, m);
+  put32(b, 0x1000 | (mips > 1 ? 0x400008 : 0));
+  put32(b, caps2);
+  put32(b, 0);
+  put32(b, 0);
+  put32(b, 0);
+  return b;
+}
+
+struct DdsCase {
+  const char* name;
+  DdsFormat format;
+  Bytes data;         // the one 4 by 4 level (uncompressed: 2 by 1 pixels)
+  uint32_t w, h;
+  uint32_t texel[2];  // x, y of the texel read back
+  uint32_t expected;
+};
+
+Bytes pixels(std::initializer_list<uint32_t> values, int bytesEach) {
+  Bytes b;
+  for (uint32_t v : values)
+    for (int i = 0; i < bytesEach; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  return b;
+}
+
+// One DXT colour block: colours 0 and 1 in 5:6:5, then 2-bit indices, row 0
+// in the low byte.
+Bytes colorBlock(uint16_t c0, uint16_t c1, const uint8_t rows[4]) {
+  Bytes b;
+  put16(b, c0);
+  put16(b, c1);
+  for (int i = 0; i < 4; ++i) b.push_back(rows[i]);
+  return b;
+}
+Bytes concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Texel (1, 0) has index 1 (colour 1), every other texel index 0 (colour 0).
+const uint8_t ROWS_TEXEL_1_0[4] = {0x04, 0, 0, 0};
+
+std::vector<DdsCase> ddsCases() {
+  const DdsFormat a8r8g8b8 = {PF_RGB | PF_ALPHAPIXELS, 0, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+  const DdsFormat x8r8g8b8 = {PF_RGB, 0, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}};
+  const DdsFormat a8b8g8r8 = {PF_RGB | PF_ALPHAPIXELS, 0, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}};
+  const DdsFormat r8g8b8 = {PF_RGB, 0, 24, {0xFF0000, 0x00FF00, 0x0000FF, 0}};
+  const DdsFormat r5g6b5 = {PF_RGB, 0, 16, {0xF800, 0x07E0, 0x001F, 0}};
+  const DdsFormat a1r5g5b5 = {PF_RGB | PF_ALPHAPIXELS, 0, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}};
+  const DdsFormat a4r4g4b4 = {PF_RGB | PF_ALPHAPIXELS, 0, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}};
+  const DdsFormat dxt1 = {PF_FOURCC, fourCC("DXT1"), 0, {}};
+  const DdsFormat dxt3 = {PF_FOURCC, fourCC("DXT3"), 0, {}};
+  const DdsFormat dxt5 = {PF_FOURCC, fourCC("DXT5"), 0, {}};
+
+  // DXT3: explicit 4-bit alpha, texel (1, 0) 0x8 (-> 0x88), others 0xF.
+  Bytes dxt3Alpha = {0x8F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  // DXT5: alpha 0 = 255, alpha 1 = 0; texel (1, 0) index 1 (-> 0), others 0 (-> 255).
+  Bytes dxt5Alpha = {255, 0, 0x08, 0, 0, 0, 0, 0};
+  return {
+      {"A8R8G8B8", a8r8g8b8, pixels({0x11223344, 0x80C0A0E0}, 4), 2, 1, {1, 0}, 0x80C0A0E0},
+      {"X8R8G8B8", x8r8g8b8, pixels({0x11223344, 0x00C0A0E0}, 4), 2, 1, {1, 0}, 0xFFC0A0E0},
+      {"A8B8G8R8", a8b8g8r8, pixels({0x11223344, 0x80E0A0C0}, 4), 2, 1, {1, 0}, 0x80C0A0E0},
+      {"R8G8B8", r8g8b8, pixels({0x223344, 0xC0A0E0}, 3), 2, 1, {1, 0}, 0xFFC0A0E0},
+      {"R5G6B5", r5g6b5, pixels({0x0000, 0xF81F}, 2), 2, 1, {1, 0}, 0xFFFF00FF},
+      {"R5G6B5Green", r5g6b5, pixels({0x0000, 0x0400}, 2), 2, 1, {1, 0}, 0xFF008200},
+      {"A1R5G5B5", a1r5g5b5, pixels({0x8000, 0x7C1F}, 2), 2, 1, {1, 0}, 0x00FF00FF},
+      {"A1R5G5B5Opaque", a1r5g5b5, pixels({0x7C1F, 0x83E0}, 2), 2, 1, {1, 0}, 0xFF00FF00},
+      {"A4R4G4B4", a4r4g4b4, pixels({0x0000, 0x84C2}, 2), 2, 1, {1, 0}, 0x8844CC22},
+      {"DXT1", dxt1, colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_0), 4, 4, {1, 0}, 0xFF0000FF},
+      {"DXT1Other", dxt1, colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_0), 4, 4, {2, 3}, 0xFFFF0000},
+      {"DXT3", dxt3, concat(dxt3Alpha, colorBlock(0x07E0, 0xF800, ROWS_TEXEL_1_0)), 4, 4, {1, 0}, 0x88FF0000},
+      {"DXT3Other", dxt3, concat(dxt3Alpha, colorBlock(0x07E0, 0xF800, ROWS_TEXEL_1_0)), 4, 4, {0, 1}, 0xFF00FF00},
+      {"DXT5", dxt5, concat(dxt5Alpha, colorBlock(0x001F, 0x07E0, ROWS_TEXEL_1_0)), 4, 4, {1, 0}, 0x0000FF00},
+      {"DXT5Other", dxt5, concat(dxt5Alpha, colorBlock(0x001F, 0x07E0, ROWS_TEXEL_1_0)), 4, 4, {3, 3}, 0xFF0000FF},
+  };
+}
+
+class DdsDecode : public testing::TestWithParam<DdsCase> {};
+
+TEST_P(DdsDecode, TexelReadBack) {
+  const DdsCase& c = GetParam();
+  const Bytes file = concat(makeDdsHeader(c.w, c.h, 1, c.format), c.data);
+  Image img;
+  ASSERT_EQ(decodeImage(file.data(), file.size(), img), 1);
+  ASSERT_EQ(img.levels.size(), 1u);
+  ASSERT_EQ(img.width(), c.w);
+  ASSERT_EQ(img.height(), c.h);
+  EXPECT_EQ(img.levels[0].argb[c.texel[1] * c.w + c.texel[0]], c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DdsDecode, testing::ValuesIn(ddsCases()),
+                         [](const testing::TestParamInfo<DdsCase>& i) { return std::string(i.param.name); });
+
+const DdsFormat ARGB = {PF_RGB | PF_ALPHAPIXELS, 0, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+
+// An 8 by 4 A8R8G8B8 file with `mips` levels, level i filled with colour 0xFF000000 + i + 1.
+Bytes argbChain(uint32_t mips) {
+  Bytes b = makeDdsHeader(8, 4, mips, ARGB);
+  for (uint32_t i = 0; i < mips; ++i) {
+    const uint32_t w = std::max(1u, 8u >> i), h = std::max(1u, 4u >> i);
+    for (uint32_t p = 0; p < w * h; ++p) put32(b, 0xFF000000 + i + 1);
+  }
+  return b;
+}
+
+TEST(DdsMips, OwnLevelsKept) {
+  const Bytes file = argbChain(4);
+  Image img;
+  ASSERT_EQ(decodeDds(file.data(), file.size(), img), 1);
+  ASSERT_EQ(img.levels.size(), 4u);
+  const uint32_t sizes[4][2] = {{8, 4}, {4, 2}, {2, 1}, {1, 1}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(img.levels[i].width, sizes[i][0]);
+    EXPECT_EQ(img.levels[i].height, sizes[i][1]);
+    EXPECT_EQ(img.levels[i].argb.back(), 0xFF000000 + i + 1) << "level " << i;
+  }
+  // The filter completes a partial chain from the file's last level and keeps the rest.
+  const Bytes partial = argbChain(2);
+  ASSERT_EQ(decodeDds(partial.data(), partial.size(), img), 1);
+  buildMipChain(img, 0);
+  ASSERT_EQ(img.levels.size(), 4u);
+  EXPECT_EQ(img.levels[1].argb[0], 0xFF000002u);
+  EXPECT_EQ(img.levels[3].argb[0], 0xFF000002u);
+}
+
+TEST(DdsMips, DxtChainSizesInBlocks) {
+  // 8 by 8 DXT1: 4 blocks, then 1 block for each of 4x4, 2x2 and 1x1.
+  Bytes file = makeDdsHeader(8, 8, 4, {PF_FOURCC, fourCC("DXT1"), 0, {}});
+  const uint8_t rows[4] = {0, 0, 0, 0};
+  const uint16_t colors[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+  for (int b = 0; b < 4; ++b) file = concat(file, colorBlock(colors[0], 0, rows));
+  for (int level = 1; level < 4; ++level) file = concat(file, colorBlock(colors[level], 0, rows));
+  Image img;
+  ASSERT_EQ(decodeDds(file.data(), file.size(), img), 1);
+  ASSERT_EQ(img.levels.size(), 4u);
+  EXPECT_EQ(img.levels[0].argb[63], 0xFFFF0000u);
+  EXPECT_EQ(img.levels[1].argb[0], 0xFF00FF00u);
+  EXPECT_EQ(img.levels[2].argb[3], 0xFF0000FFu);
+  EXPECT_EQ(img.levels[3].argb[0], 0xFFFFFFFFu);
+  file.pop_back();
+  EXPECT_EQ(decodeDds(file.data(), file.size(), img), 0) << "last block one byte short";
+}
+
+struct DdsRefusal {
+  const char* name;
+  void (*damage)(Bytes&);
+};
+
+const DdsRefusal DDS_REFUSALS[] = {
+    {"dx10", [](Bytes& b) { set32(b, 80, PF_FOURCC), set32(b, 84, fourCC("DX10")); }},
+    {"unknownFourCC", [](Bytes& b) { set32(b, 80, PF_FOURCC), set32(b, 84, fourCC("ATI2")); }},
+    {"cubeMap", [](Bytes& b) { set32(b, 112, 0x200 | 0xFC00); }},
+    {"volumeCaps", [](Bytes& b) { set32(b, 112, 0x200000); }},
+    {"volumeDepth", [](Bytes& b) { set32(b, 8, 0x1007 | 0x800000), set32(b, 24, 2); }},
+    {"width4097", [](Bytes& b) { set32(b, 16, 4097); }},
+    {"height4097", [](Bytes& b) { set32(b, 12, 4097); }},
+    {"hugeBoth", [](Bytes& b) { set32(b, 12, 0xFFFFFFFF), set32(b, 16, 0xFFFFFFFF); }},
+    {"zeroWidth", [](Bytes& b) { set32(b, 16, 0); }},
+    {"truncated", [](Bytes& b) { b.pop_back(); }},
+    {"headerOnly", [](Bytes& b) { b.resize(128); }},
+    {"shortHeader", [](Bytes& b) { b.resize(100); }},
+    {"badMagic", [](Bytes& b) { b[3] = 'X'; }},
+    {"badHeaderSize", [](Bytes& b) { set32(b, 4, 120); }},
+    {"moreMipsThanSides", [](Bytes& b) { set32(b, 8, 0x21007), set32(b, 28, 5); }},
+    {"mipsBeyondData", [](Bytes& b) { set32(b, 8, 0x21007), set32(b, 28, 3); }},
+    {"eightBitRgb", [](Bytes& b) { set32(b, 88, 8); }},
+    {"maskBeyondBits", [](Bytes& b) { set32(b, 88, 16); }},
+};
+
+class DdsRefuse : public testing::TestWithParam<DdsRefusal> {};
+
+TEST_P(DdsRefuse, LeavesImageAlone) {
+  Bytes file = argbChain(1);
+  Image img;
+  ASSERT_EQ(decodeDds(file.data(), file.size(), img), 1) << "the undamaged file";
+  GetParam().damage(file);
+  EXPECT_EQ(decodeDds(file.data(), file.size(), img), 0);
+  EXPECT_EQ(img.width(), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DdsRefuse, testing::ValuesIn(DDS_REFUSALS),
+                         [](const testing::TestParamInfo<DdsRefusal>& i) { return std::string(i.param.name); });
+
+// ---- Mip filter ---------------------------------------------------------
+
+Image solid(uint32_t w, uint32_t h, uint32_t argb) {
+  Image img;
+  img.levels.resize(1);
+  img.levels[0].width = w;
+  img.levels[0].height = h;
+  img.levels[0].argb.assign(size_t(w) * h, argb);
+  return img;
+}
+
+TEST(MipChain, BoxFilterAverages) {
+  Image img = solid(4, 2, 0);
+  // Left 2 by 2 block: four different pixels; right block: opaque white and transparent black.
+  uint32_t* p = img.levels[0].argb.data();
+  p[0] = 0xFF000000, p[1] = 0xFF0000FF, p[4] = 0xFF00FF00, p[5] = 0xFFFF0000;
+  p[2] = 0xFFFFFFFF, p[3] = 0x00000000, p[6] = 0xFFFFFFFF, p[7] = 0x00000000;
+  buildMipChain(img, 0);
+  ASSERT_EQ(img.levels.size(), 3u);
+  EXPECT_EQ(img.levels[1].width, 2u);
+  EXPECT_EQ(img.levels[1].height, 1u);
+  EXPECT_EQ(img.levels[1].argb[0], 0xFF404040u);
+  EXPECT_EQ(img.levels[1].argb[1], 0x80808080u);
+  EXPECT_EQ(img.levels[2].width, 1u);
+  EXPECT_EQ(img.levels[2].argb[0], 0xC0606060u);
+}
+
+TEST(MipChain, OddSidesKeepEveryPixel) {
+  // 3 by 1 with a single bright pixel at the end: it must reach the 1 by 1 level.
+  Image img = solid(3, 1, 0xFF000000);
+  img.levels[0].argb[2] = 0xFFFFFFFF;
+  buildMipChain(img, 0);
+  ASSERT_EQ(img.levels.size(), 2u);
+  EXPECT_EQ(img.levels[1].argb[0], 0xFF555555u);
+
+  Image odd = solid(5, 3, 0xFF204060);
+  buildMipChain(odd, 0);
+  const uint32_t sizes[3][2] = {{5, 3}, {2, 1}, {1, 1}};
+  ASSERT_EQ(odd.levels.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(odd.levels[i].width, sizes[i][0]);
+    EXPECT_EQ(odd.levels[i].height, sizes[i][1]);
+    for (uint32_t v : odd.levels[i].argb) EXPECT_EQ(v, 0xFF204060u);
+  }
+}
+
+TEST(MipChain, LevelCounts) {
+  struct Case {
+    uint32_t w, h, levels, expected;
+  } cases[] = {{256, 64, 0, 9}, {256, 64, 3, 3}, {256, 64, 20, 9}, {1, 1, 0, 1}, {1, 4096, 0, 13}, {7, 7, 0, 3}};
+  for (const Case& c : cases) {
+    Image img = solid(c.w, c.h, 0xFFFFFFFF);
+    buildMipChain(img, c.levels);
+    EXPECT_EQ(img.levels.size(), c.expected) << c.w << "x" << c.h << " asking " << c.levels;
+    EXPECT_EQ(img.levels.back().width, std::max(1u, c.w >> (c.expected - 1)));
+  }
+  Image empty;
+  buildMipChain(empty, 0);
+  EXPECT_TRUE(empty.levels.empty());
+}
+
+// ---- Files and the device ------------------------------------------------
+
+struct ScratchDir {
+  std::filesystem::path path;
+  ScratchDir() {
+    path = std::filesystem::temp_directory_path() / ("km_gfx_image_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::string write(const std::string& name, const Bytes& bytes) const {
+    const std::filesystem::path p = path / name;
+    std::filesystem::create_directories(p.parent_path());
+    FILE* f = std::fopen(p.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return p.string();
+  }
+};
+
+std::vector<uint32_t> capturedLevels;  // level widths of the last image the device got
+uint32_t capturedMipArgument;
+TextureId captureTexture(const Image& image, uint32_t mipLevels) {
+  capturedLevels.clear();
+  for (const ImageLevel& l : image.levels) capturedLevels.push_back(l.width);
+  capturedMipArgument = mipLevels;
+  return 7;
+}
+
+TEST(TextureFile, LevelsGivenToTheDevice) {
+  ScratchDir dir;
+  const std::string chain4 = dir.write("bb/chain4.dds", argbChain(4));
+  const std::string chain2 = dir.write("bb/chain2.dds", argbChain(2));
+  const uint32_t px[4] = {0xFF112233, 0xFF112233, 0xFF112233, 0xFF112233};
+  const std::string bmp = dir.write("model/w_mg.bmp", makeBmp({40, 24, 0, {}, false}, px));
+
+  GfxDevice device = *recordingDevice();
+  device.createTexture = captureTexture;
+  const GfxDevice* saved = gfx;
+  gfx = &device;
+  struct Case {
+    const std::string* path;
+    uint32_t mips;
+    std::vector<uint32_t> widths;
+  } cases[] = {
+      {&chain4, 3, {8, 4, 2}},     // the file's own three first levels
+      {&chain2, 3, {8, 4, 2}},     // two of the file's, one filtered
+      {&chain4, 0, {8, 4, 2, 1}},  // the full chain
+      {&bmp, 0, {2, 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(createTextureFromFile(c.path->c_str(), c.mips), 7) << *c.path;
+    EXPECT_EQ(capturedLevels, c.widths) << *c.path << " asking " << c.mips;
+    EXPECT_EQ(capturedMipArgument, c.mips);
+  }
+  capturedLevels.clear();
+  EXPECT_EQ(createTextureFromFile((dir.path / "bb/missing.dds").c_str(), 0), 0);
+  EXPECT_TRUE(capturedLevels.empty()) << "no texture for a missing file";
+  const std::string junk = dir.write("bb/junk.dds", Bytes(200, 'x'));
+  EXPECT_EQ(createTextureFromFile(junk.c_str(), 0), 0);
+  gfx = saved;
+}
+
+TEST(TextureFile, NameDifferingInCaseIsFound) {
+  ScratchDir dir;
+  dir.write("Model/W_MG.bmp", makeBmp({40, 24, 0, {}, false}, std::vector<uint32_t>(4, 0xFF445566).data()));
+  Image img;
+  EXPECT_EQ(loadImageFile((dir.path / "model/w_mg.BMP").c_str(), img), 1);
+  EXPECT_EQ(img.levels[0].argb[0], 0xFF445566u);
+  EXPECT_EQ(loadImageFile((dir.path / "model/w_mg2.bmp").c_str(), img), 0);
+}
+
+}  // namespace
