@@ -1,0 +1,194 @@
+// The check mode: reads a data folder through the game's own readers, as the
+// game would at start-up, and probes the level at every placement point.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "gfx/image.h"
+#include "gfx/mesh_data.h"
+#include "gfx/recording_device.h"
+#include "tools/datagen/files.h"
+#include "tools/datagen/generate.h"
+#include "tools/datagen/town.h"
+#include "world/level.h"
+#include "world/trace.h"
+
+namespace {
+
+uint32_t le32(const std::vector<unsigned char>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+uint32_t le16(const std::vector<unsigned char>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+
+const char* bandOf(float y) {
+  if (y < 1.0f) return "street";
+  if (y <= 11.0f) return "low";
+  if (y <= 13.5f) return "middle";
+  return "high";
+}
+
+struct Report {
+  int failures = 0;
+  void fail(const std::string& what) {
+    std::printf("FAIL %s\n", what.c_str());
+    ++failures;
+  }
+};
+
+}  // namespace
+
+int parseWave(const std::vector<unsigned char>& b, WaveInfo& info, std::string& problem) {
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
+    problem = "not a RIFF WAVE file";
+    return 0;
+  }
+  uint64_t riffEnd = 8ull + le32(b, 4);
+  if (riffEnd > b.size()) {
+    problem = "RIFF size runs past the end of the file";
+    return 0;
+  }
+  bool haveFmt = false, haveData = false;
+  WaveInfo w;
+  // Chunks are found by name anywhere in the form, each padded to an even size.
+  for (uint64_t at = 12; at + 8 <= riffEnd;) {
+    uint32_t size = le32(b, at + 4);
+    uint64_t body = at + 8;
+    if (body + size > riffEnd) {
+      problem = "a chunk runs past the end of the RIFF form";
+      return 0;
+    }
+    if (std::memcmp(b.data() + at, "fmt ", 4) == 0) {
+      if (size < 16) {
+        problem = "fmt chunk shorter than 16 bytes";
+        return 0;
+      }
+      if (le16(b, body) != 1) {
+        problem = "not PCM";
+        return 0;
+      }
+      w.channels = static_cast<int>(le16(b, body + 2));
+      w.rate = static_cast<int>(le32(b, body + 4));
+      uint32_t avg = le32(b, body + 8), align = le16(b, body + 12);
+      w.bits = static_cast<int>(le16(b, body + 14));
+      if (w.channels < 1 || w.channels > 2 || (w.bits != 8 && w.bits != 16) || w.rate < 8000 || w.rate > 48000 ||
+          align != static_cast<uint32_t>(w.channels * w.bits / 8) || avg != align * static_cast<uint32_t>(w.rate)) {
+        problem = "inconsistent PCM format";
+        return 0;
+      }
+      haveFmt = true;
+    } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
+      w.dataBytes = size;
+      haveData = true;
+    }
+    at = body + size + (size & 1);
+  }
+  if (!haveFmt || !haveData) {
+    problem = haveFmt ? "no data chunk" : "no fmt chunk";
+    return 0;
+  }
+  if (w.dataBytes == 0 || w.dataBytes % static_cast<unsigned>(w.channels * w.bits / 8) != 0) {
+    problem = "data chunk empty or not whole sample frames";
+    return 0;
+  }
+  info = w;
+  return 1;
+}
+
+int checkDataFolder(const std::string& root) {
+  Report r;
+  std::string base = root + "/datlib/";
+  gfx = recordingDevice(1024, 1024);
+
+  const char* pictures[] = {"kmr_vob_title.bmp", "passerby1.dds",  "passerby2.dds",    "passerby3.dds",
+                            "bb/blood1.dds",     "bb/blood2.dds",  "bb/mflash.dds",    "bb/shellcase.dds",
+                            "bb/redlight.dds",   "model/w_mg.bmp", "model/w_c4.bmp",   "model/shot.bmp",
+                            "bb/smoke.dds",      "model/w_pre.bmp"};
+  for (const char* p : pictures) {
+    Image img;
+    if (!loadImageFile((base + p).c_str(), img)) {
+      r.fail(std::string("picture ") + p + " does not decode");
+      continue;
+    }
+    std::printf("picture %-22s %4u x %-4u %zu level(s)\n", p, img.width(), img.height(), img.levels.size());
+  }
+  const char* meshes[] = {"model/w_mg.x", "model/w_c4.x", "model/shot.x", "model/w_pre.x"};
+  for (const char* m : meshes) {
+    MeshData mesh;
+    if (!loadXFile((base + m).c_str(), mesh)) {
+      r.fail(std::string("mesh ") + m + " does not decode");
+      continue;
+    }
+    std::printf("mesh    %-22s %4u faces, %zu material(s)\n", m, mesh.faceCount(), mesh.materials.size());
+    if (mesh.subsets.empty()) r.fail(std::string("mesh ") + m + " has no subsets");
+  }
+  const char* sounds[] = {"sound/bangexp.wav", "sound/hbreak.wav", "sound/hhit.wav",
+                          "sound/mg_bang.wav", "sound/whit1.wav",  "sound/whit2.wav"};
+  for (const char* s : sounds) {
+    Bytes bytes;
+    WaveInfo info;
+    std::string problem;
+    if (!readFileBytes(base + s, bytes)) {
+      r.fail(std::string("sound ") + s + " is missing");
+    } else if (!parseWave(bytes, info, problem)) {
+      r.fail(std::string("sound ") + s + ": " + problem);
+    } else {
+      double seconds = static_cast<double>(info.dataBytes) / (info.channels * info.bits / 8) / info.rate;
+      std::printf("sound   %-22s PCM %d Hz, %d bit, %d channel(s), %.2f s\n", s, info.rate, info.bits,
+                  info.channels, seconds);
+    }
+  }
+
+  // The level, as start-up loads it, and its material textures through the same reader.
+  std::string levelPath = base + "map/kmr_vob_map0.x";
+  MeshData levelMesh;
+  if (!loadXFile(levelPath.c_str(), levelMesh)) r.fail("level mesh does not decode");
+  for (size_t i = 0; i < levelMesh.materials.size(); ++i) {
+    const std::string& tex = levelMesh.materials[i].textureFile;
+    Image img;
+    if (tex.empty()) r.fail("level material " + std::to_string(i) + " names no texture");
+    else if (!loadImageFile((base + "map/" + tex).c_str(), img)) r.fail("level texture " + tex + " does not decode");
+  }
+  unloadLevel(0);
+  if (!loadLevel(levelPath.c_str(), 0, static_cast<float>(LEVEL_SCALE))) {
+    r.fail("level does not load");
+    std::printf("%d failure(s)\n", r.failures);
+    return 0;
+  }
+  const Level& level = levelTable.slots[0];
+  std::printf("level   %d triangles, %u materials\n", level.triangleCount, level.materialCount);
+  if (level.triangleCount > LEVEL_MAX_TRIANGLES) r.fail("level has too many triangles");
+  if (levelMesh.materials.size() > static_cast<size_t>(LEVEL_MAX_MATERIALS)) r.fail("level has more than 8 materials");
+  for (uint32_t i = 0; i < level.materialCount; ++i)
+    if (level.textures[i] == 0) r.fail("level texture " + std::to_string(i) + " did not load");
+
+  // Vertical probes from 1000 down to -1000 over every placement lattice, as the game places people.
+  for (const FixedPoint& fp : fixedPoints()) {
+    int reach = fp.square ? 200 : 0;
+    long misses = 0, count = 0;
+    float lo = 1e9f, hi = -1e9f;
+    int bands[4] = {0, 0, 0, 0};
+    float cx = static_cast<float>(fp.x), cz = static_cast<float>(fp.z);
+    for (int i = -reach; i <= reach; ++i)
+      for (int j = -reach; j <= reach; ++j) {
+        float x = cx + static_cast<float>(i) * 0.02f, z = cz + static_cast<float>(j) * 0.02f;
+        Vec3 hit;
+        ++count;
+        if (!traceSegment(0, Vec3{x, 1000.0f, z}, Vec3{x, -1000.0f, z}, nullptr, &hit)) {
+          if (misses++ < 3) std::printf("  miss at (%.2f, %.2f)\n", x, z);
+          continue;
+        }
+        lo = std::fmin(lo, hit.y), hi = std::fmax(hi, hit.y);
+        bands[hit.y < 1.0f ? 0 : hit.y <= 11.0f ? 1 : hit.y <= 13.5f ? 2 : 3]++;
+      }
+    std::printf("probe   %-11s (%g, %g)%s: %ld probes, %ld miss(es), heights %.3f to %.3f (%s to %s);"
+                " street %d, low %d, middle %d, high %d\n",
+                fp.name, fp.x, fp.z, fp.square ? " +-4" : "", count, misses, lo, hi, bandOf(lo), bandOf(hi),
+                bands[0], bands[1], bands[2], bands[3]);
+    if (misses) r.fail(std::string("probes miss the ground at ") + fp.name);
+  }
+  unloadLevel(0);
+  if (r.failures) std::printf("%d failure(s)\n", r.failures);
+  else std::printf("data folder passes\n");
+  return r.failures == 0;
+}

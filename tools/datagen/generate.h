@@ -1,0 +1,20 @@
+// Writes the whole data folder ("datlib" below the given directory) and
+// checks any data folder; the program's three modes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Writes every file of the data folder under root/datlib; 1 when all were written.
+int generateDataFolder(const std::string& root, std::vector<std::string>& problems);
+// Checks the data folder under root/datlib, printing a report; 1 when it passes.
+int checkDataFolder(const std::string& root);
+// Writes the top-down picture of the generated town.
+int writeTownMap(const std::string& path);
+
+// A RIFF WAVE file holding PCM samples: the format, and the problems found when not.
+struct WaveInfo {
+  int channels = 0, rate = 0, bits = 0;
+  unsigned dataBytes = 0;
+};
+int parseWave(const std::vector<unsigned char>& file, WaveInfo& info, std::string& problem);
