@@ -1,0 +1,46 @@
+# Without any GL driver the program says "create D3D failed" and exits with
+# status 1. On an X server without GLX the message is a box (dismissed here
+# with Return), or, where no box can be shown, goes to standard error.
+# Usage: bash no_glx.sh <build-dir>
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.bash"
+build=$(cd "$1" && pwd)
+run="$build/run"
+game="$run/kestrelmoor"
+scratch=$(mktemp -d)
+startedX=
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$startedX" ] && kill "$startedX" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+[ -x "$game" ] || { echo "FAIL no program at $game"; exit 1; }
+keep="${KM_E2E_SHOTS:-}"
+
+startX 150 -extension GLX || { echo "FAIL no X server"; exit 1; }
+export DISPLAY=":$displayNumber"
+cd "$run"
+"$game" 2>"$scratch/stderr" &
+pid=$!
+
+box=$(waitWindow "D3D ERROR" 20)
+if [ -n "$box" ]; then
+  shot "$scratch/noglx.png"
+  check "the device message is shown as a box" 0
+  xdotool key --window "$box" Return 2>/dev/null
+else
+  grep -q "create D3D failed" "$scratch/stderr"
+  check "the device message went to standard error" $?
+fi
+waitExit "$pid" 10
+ended=$?
+check "the program ends" $ended
+[ "$ended" = 0 ] && pid=
+[ "${exitStatus:-x}" = 1 ]
+check "with exit status 1 (got ${exitStatus:-none})" $?
+[ -n "$box" ] && { [ ! -s "$scratch/stderr" ]; check "nothing else was written to standard error" $?; }
+[ -n "$keep" ] && mkdir -p "$keep" && cp "$scratch"/*.png "$keep"/ 2>/dev/null
+finish
