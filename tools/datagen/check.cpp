@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gfx/image.h"
 #include "gfx/mesh_data.h"
@@ -21,6 +23,9 @@ uint32_t le32(const std::vector<unsigned char>& b, size_t at) {
 }
 uint32_t le16(const std::vector<unsigned char>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 
+// Heights as printed: a hit a rounding step below 0 shows as 0.
+float shown(float y) { return std::fabs(y) < 0.0005f ? 0.0f : y; }
+
 const char* bandOf(float y) {
   if (y < 1.0f) return "street";
   if (y <= 11.0f) return "low";
@@ -35,6 +40,31 @@ struct Report {
     ++failures;
   }
 };
+
+struct ProbeResult {
+  long count = 0, misses = 0;
+  float lo = 1e9f, hi = -1e9f, missX = 0, missZ = 0;
+  long bands[4] = {0, 0, 0, 0};
+};
+
+ProbeResult probeSquare(const FixedPoint& fp) {
+  ProbeResult p;
+  int reach = fp.square ? 200 : 0;
+  float cx = static_cast<float>(fp.x), cz = static_cast<float>(fp.z);
+  for (int i = -reach; i <= reach; ++i)
+    for (int j = -reach; j <= reach; ++j) {
+      float x = cx + static_cast<float>(i) * 0.02f, z = cz + static_cast<float>(j) * 0.02f;
+      Vec3 hit;
+      ++p.count;
+      if (!traceSegment(0, Vec3{x, 1000.0f, z}, Vec3{x, -1000.0f, z}, nullptr, &hit)) {
+        if (p.misses++ == 0) p.missX = x, p.missZ = z;
+        continue;
+      }
+      p.lo = std::fmin(p.lo, hit.y), p.hi = std::fmax(p.hi, hit.y);
+      p.bands[hit.y < 1.0f ? 0 : hit.y <= 11.0f ? 1 : hit.y <= 13.5f ? 2 : 3]++;
+    }
+  return p;
+}
 
 }  // namespace
 
@@ -162,30 +192,32 @@ int checkDataFolder(const std::string& root) {
   for (uint32_t i = 0; i < level.materialCount; ++i)
     if (level.textures[i] == 0) r.fail("level texture " + std::to_string(i) + " did not load");
 
-  // Vertical probes from 1000 down to -1000 over every placement lattice, as the game places people.
-  for (const FixedPoint& fp : fixedPoints()) {
-    int reach = fp.square ? 200 : 0;
-    long misses = 0, count = 0;
-    float lo = 1e9f, hi = -1e9f;
-    int bands[4] = {0, 0, 0, 0};
-    float cx = static_cast<float>(fp.x), cz = static_cast<float>(fp.z);
-    for (int i = -reach; i <= reach; ++i)
-      for (int j = -reach; j <= reach; ++j) {
-        float x = cx + static_cast<float>(i) * 0.02f, z = cz + static_cast<float>(j) * 0.02f;
-        Vec3 hit;
-        ++count;
-        if (!traceSegment(0, Vec3{x, 1000.0f, z}, Vec3{x, -1000.0f, z}, nullptr, &hit)) {
-          if (misses++ < 3) std::printf("  miss at (%.2f, %.2f)\n", x, z);
-          continue;
-        }
-        lo = std::fmin(lo, hit.y), hi = std::fmax(hi, hit.y);
-        bands[hit.y < 1.0f ? 0 : hit.y <= 11.0f ? 1 : hit.y <= 13.5f ? 2 : 3]++;
+  // Vertical probes from 1000 down to -1000 over every placement lattice, as the game places people. A folder
+  // that already fails is not probed; the queries only read the level, so the squares are probed side by side.
+  if (r.failures) {
+    std::printf("probes skipped: the folder already fails\n");
+  } else {
+    const std::vector<FixedPoint>& points = fixedPoints();
+    std::vector<ProbeResult> results(points.size());
+    std::vector<std::thread> workers;
+    for (size_t k = 0; k < points.size(); ++k)
+      workers.emplace_back([&points, &results, k] { results[k] = probeSquare(points[k]); });
+    for (std::thread& t : workers) t.join();
+    for (size_t k = 0; k < points.size(); ++k) {
+      const FixedPoint& fp = points[k];
+      const ProbeResult& p = results[k];
+      char heights[96] = "no ground";
+      if (p.misses < p.count)
+        std::snprintf(heights, sizeof heights, "heights %.3f to %.3f (%s to %s)", shown(p.lo), shown(p.hi),
+                      bandOf(p.lo), bandOf(p.hi));
+      std::printf("probe   %-11s (%g, %g)%s: %ld probes, %ld miss(es), %s; street %ld, low %ld, middle %ld, high %ld\n",
+                  fp.name, fp.x, fp.z, fp.square ? " +-4" : "", p.count, p.misses, heights, p.bands[0], p.bands[1],
+                  p.bands[2], p.bands[3]);
+      if (p.misses) {
+        std::printf("  first miss at (%.2f, %.2f)\n", p.missX, p.missZ);
+        r.fail(std::string("probes miss the ground at ") + fp.name);
       }
-    std::printf("probe   %-11s (%g, %g)%s: %ld probes, %ld miss(es), heights %.3f to %.3f (%s to %s);"
-                " street %d, low %d, middle %d, high %d\n",
-                fp.name, fp.x, fp.z, fp.square ? " +-4" : "", count, misses, lo, hi, bandOf(lo), bandOf(hi),
-                bands[0], bands[1], bands[2], bands[3]);
-    if (misses) r.fail(std::string("probes miss the ground at ") + fp.name);
+    }
   }
   unloadLevel(0);
   if (r.failures) std::printf("%d failure(s)\n", r.failures);

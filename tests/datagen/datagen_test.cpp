@@ -1,0 +1,191 @@
+// The data generator's output: the same bytes on every run, a check mode that
+// passes on it and fails on damage, and loaders that refuse damaged copies of
+// every generated picture and mesh without crashing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "gfx/image.h"
+#include "gfx/mesh_data.h"
+#include "gfx/recording_device.h"
+#include "world/level.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string GENERATOR = std::string(KM_BINARY_DIR) + "/tools/datagen/kestrelmoor-datagen";
+
+// Every file the game reads from the data folder, and the pictures the level names.
+const char* const PICTURES[] = {
+    "kmr_vob_title.bmp", "passerby1.dds",       "passerby2.dds",       "passerby3.dds",    "bb/blood1.dds",
+    "bb/blood2.dds",     "bb/mflash.dds",       "bb/shellcase.dds",    "bb/redlight.dds",  "bb/smoke.dds",
+    "model/w_mg.bmp",    "model/w_c4.bmp",      "model/shot.bmp",      "model/w_pre.bmp",  "map/asphalt.bmp",
+    "map/paving.bmp",    "map/wall_brick.bmp",  "map/wall_office.bmp", "map/deck.bmp",     "map/concrete.bmp",
+    "map/roof.bmp",      "map/signs.dds",
+};
+const char* const MESHES[] = {"model/w_mg.x", "model/w_c4.x", "model/shot.x", "model/w_pre.x", "map/kmr_vob_map0.x"};
+const char* const SOUNDS[] = {"sound/bangexp.wav", "sound/hbreak.wav", "sound/hhit.wav",
+                              "sound/mg_bang.wav", "sound/whit1.wav",  "sound/whit2.wav"};
+
+int run(const std::string& command) {
+  int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<char> readAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const fs::path& p, const std::vector<char>& data) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+class DataFolder : public ::testing::Test {
+ protected:
+  static fs::path root;
+  static void SetUpTestSuite() {
+    root = fs::temp_directory_path() / ("km_datagen_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    ASSERT_EQ(run(GENERATOR + " --out " + (root / "a").string()), 0);
+  }
+  static void TearDownTestSuite() { fs::remove_all(root); }
+  static fs::path data(const char* rel) { return root / "a" / "datlib" / rel; }
+  void SetUp() override { gfx = recordingDevice(1024, 1024); }
+};
+fs::path DataFolder::root;
+
+TEST_F(DataFolder, SecondRunWritesTheSameBytes) {
+  ASSERT_EQ(run(GENERATOR + " --out " + (root / "b").string()), 0);
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "a")) {
+    if (!entry.is_regular_file()) continue;
+    fs::path other = root / "b" / fs::relative(entry.path(), root / "a");
+    ASSERT_TRUE(fs::exists(other)) << other;
+    EXPECT_EQ(readAll(entry.path()), readAll(other)) << entry.path();
+    ++files;
+  }
+  size_t expected = std::size(PICTURES) + std::size(MESHES) + std::size(SOUNDS);
+  EXPECT_EQ(files, expected);
+  fs::remove_all(root / "b");
+}
+
+TEST_F(DataFolder, CheckModePassesOnTheGeneratedFolder) {
+  EXPECT_EQ(run(GENERATOR + " --check " + (root / "a").string()), 0);
+}
+
+// Damage that the check must notice: the check fails on each of these copies.
+TEST_F(DataFolder, CheckModeFailsOnDamagedFolders) {
+  struct Case {
+    const char* name;
+    const char* file;
+    size_t offset;  // where to garble, or the size to cut to when `cut`
+    bool cut;
+  };
+  const Case cases[] = {
+      {"truncated level", "map/kmr_vob_map0.x", 4000, true},
+      {"level texture header", "map/deck.bmp", 0, false},
+      {"people sheet header", "passerby2.dds", 0, false},
+      {"weapon mesh header", "model/shot.x", 0, false},
+      {"sound RIFF tag", "sound/hhit.wav", 0, false},
+      {"sound format tag", "sound/whit2.wav", 20, false},
+      {"truncated sound", "sound/mg_bang.wav", 30, true},
+  };
+  for (const Case& c : cases) {
+    fs::path copy = root / "damaged";
+    fs::remove_all(copy);
+    fs::copy(root / "a", copy, fs::copy_options::recursive);
+    fs::path target = copy / "datlib" / c.file;
+    std::vector<char> bytes = readAll(target);
+    if (c.cut) bytes.resize(c.offset);
+    else bytes[c.offset] ^= 0x5A;
+    writeAll(target, bytes);
+    EXPECT_NE(run(GENERATOR + " --check " + copy.string()), 0) << c.name;
+  }
+  fs::remove_all(root / "damaged");
+}
+
+// A level that loads but leaves the placement squares without ground fails the probes.
+TEST_F(DataFolder, CheckModeFailsWhereProbesFindNoGround) {
+  fs::path copy = root / "holes";
+  fs::remove_all(copy);
+  fs::copy(root / "a", copy, fs::copy_options::recursive);
+  // One floor triangle under the replenish square only (file units are world units / 7).
+  const char* level =
+      "xof 0303txt 0032\n"
+      "Mesh floor {\n 3;\n -2.0;0.0;-2.0;,\n -2.0;0.0;2.0;,\n 2.0;0.0;-2.0;;\n 1;\n 3;0,1,2;;\n"
+      " MeshMaterialList {\n  1;\n  1;\n  0;;\n  Material {\n   1.0;1.0;1.0;1.0;;\n   0.0;\n"
+      "   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n   TextureFilename {\n    \"deck.bmp\";\n   }\n  }\n }\n}\n";
+  writeAll(copy / "datlib/map/kmr_vob_map0.x", std::vector<char>(level, level + std::strlen(level)));
+  unloadLevel(0);
+  ASSERT_EQ(loadLevel((copy / "datlib/map/kmr_vob_map0.x").c_str(), 0, 7.0f), 1);  // the file itself is sound
+  unloadLevel(0);
+  EXPECT_NE(run(GENERATOR + " --check " + copy.string()), 0);
+  fs::remove_all(copy);
+}
+
+// Each picture and mesh, damaged three ways, is refused by its loader.
+TEST_F(DataFolder, DamagedCopiesLeaveTheSlotEmpty) {
+  struct Damage {
+    const char* name;
+    void (*apply)(std::vector<char>&);
+  };
+  const Damage damages[] = {
+      {"cut to half", [](std::vector<char>& b) { b.resize(b.size() / 2); }},
+      {"cut to 10 bytes", [](std::vector<char>& b) { b.resize(10); }},
+      {"garbled signature", [](std::vector<char>& b) { b[0] ^= 0x20, b[1] ^= 0x11, b[2] ^= 0x7F; }},
+  };
+  fs::path scratch = root / "scratch";
+  fs::create_directories(scratch);
+  for (const Damage& d : damages) {
+    for (const char* p : PICTURES) {
+      std::vector<char> bytes = readAll(data(p));
+      ASSERT_GT(bytes.size(), 100u) << p;
+      d.apply(bytes);
+      fs::path copy = scratch / fs::path(p).filename();
+      writeAll(copy, bytes);
+      Image img;
+      EXPECT_EQ(loadImageFile(copy.c_str(), img), 0) << p << ", " << d.name;
+      EXPECT_TRUE(img.levels.empty()) << p << ", " << d.name;
+    }
+    for (const char* m : MESHES) {
+      std::vector<char> bytes = readAll(data(m));
+      d.apply(bytes);
+      fs::path copy = scratch / fs::path(m).filename();
+      writeAll(copy, bytes);
+      MeshData mesh;
+      EXPECT_EQ(loadXFile(copy.c_str(), mesh), 0) << m << ", " << d.name;
+      EXPECT_EQ(mesh.faceCount(), 0u) << m << ", " << d.name;
+    }
+    // The level through the level loader: the slot stays unloaded.
+    std::vector<char> bytes = readAll(data("map/kmr_vob_map0.x"));
+    d.apply(bytes);
+    fs::path copy = scratch / "kmr_vob_map0.x";
+    writeAll(copy, bytes);
+    unloadLevel(0);
+    EXPECT_EQ(loadLevel(copy.c_str(), 0, 7.0f), 0) << d.name;
+    EXPECT_EQ(levelTable.slots[0].loaded, 0) << d.name;
+  }
+  // The undamaged files load, so the refusals above are the damage's doing.
+  for (const char* p : PICTURES) {
+    Image img;
+    EXPECT_EQ(loadImageFile(data(p).c_str(), img), 1) << p;
+  }
+  unloadLevel(0);
+  ASSERT_EQ(loadLevel(data("map/kmr_vob_map0.x").c_str(), 0, 7.0f), 1);
+  EXPECT_LE(levelTable.slots[0].triangleCount, maxLevelTriangles);
+  EXPECT_EQ(levelTable.slots[0].materialCount, 8u);
+  unloadLevel(0);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// kestrelmoor-snapshot: renders the town of a data folder from a few fixed
+// viewpoints with the game's own device, camera and level drawing, and writes
+// each frame as a PNG. Needs a display (Xvfb serves).
+//
+//   kestrelmoor-snapshot RUN_DIR OUT_DIR     (RUN_DIR holds datlib/)
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gfx/device.h"
+#include "gfx/gl_device.h"
+#include "platform/platform.h"
+#include "render/frame.h"
+#include "render/hud.h"
+#include "render/mesh_draw.h"
+#include "render/resources.h"
+#include "shell/game_state.h"
+#include "world/level.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace {
+
+struct View {
+  const char* name;
+  Vec3 eye;
+  float yaw, pitch;
+};
+
+// The drop point at the player's eye facing 296 degrees; above the deck
+// looking at the plaza; down the street east of the north walk; across the
+// market toward the deck.
+const View VIEWS[] = {
+    {"drop-point", {63.0f, 1.95f, -59.0f}, 5.1661735f, 0.05f},
+    {"over-deck", {16.0f, 26.0f, -24.0f}, -0.62f, -0.42f},
+    {"street", {25.0f, 1.7f, 54.0f}, 3.1415927f, 0.02f},
+    {"market", {0.5f, 1.7f, -44.0f}, 0.0f, 0.12f},
+};
+
+// Message boxes go to standard error: nobody is there to close them.
+void printMessage(const char* caption, const char* text) { std::fprintf(stderr, "%s: %s\n", caption, text); }
+
+int savePng(const std::string& path) {
+  std::vector<uint32_t> argb(800 * 600);
+  if (!glDeviceReadPixels(0, 0, 800, 600, argb.data())) return 0;
+  std::vector<unsigned char> rgb(800 * 600 * 3);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    rgb[3 * i] = (argb[i] >> 16) & 255;
+    rgb[3 * i + 1] = (argb[i] >> 8) & 255;
+    rgb[3 * i + 2] = argb[i] & 255;
+  }
+  return stbi_write_png(path.c_str(), 800, 600, 3, rgb.data(), 800 * 3) != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s RUN_DIR OUT_DIR\n", argv[0]);
+    return 2;
+  }
+  std::string out = argv[2];
+  if (out[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) out = std::string(cwd) + "/" + out;
+  }
+  // The game reads its data relative to the working directory.
+  if (chdir(argv[1]) != 0) {
+    std::fprintf(stderr, "cannot enter %s\n", argv[1]);
+    return 1;
+  }
+  static Platform quiet = *sdlPlatform();
+  quiet.messageBox = printMessage;
+  platform = &quiet;
+  gfx = glDevice();
+  gameState.mainWindow = platform->createWindow("Kestrelmoor snapshot", "template", 0, 0, 800, 600);
+  if (!gameState.mainWindow || !createDevice()) {
+    std::fprintf(stderr, "no graphics device\n");
+    return 1;
+  }
+  createHudFont(0, 20);
+  int ok = 1;
+  if (!loadLevel("./datlib/map/kmr_vob_map0.x", 0, 7.0f)) {
+    std::fprintf(stderr, "the level does not load\n");
+    ok = 0;
+  }
+  for (const View& v : VIEWS) {
+    camera.eye = v.eye;
+    camera.yaw = v.yaw;
+    camera.pitch = v.pitch;
+    camera.roll = 0;
+    gfx->clear(CLEAR_COLOR, 1.0f);
+    gfx->beginScene();
+    setCameraMatrices();
+    gfx->setRenderState(RS_LIGHTING, 1);
+    drawLevel(0);
+    gfx->endScene();
+    std::string path = out + "/" + v.name + ".png";
+    if (!savePng(path)) ok = 0;
+    else std::printf("%s\n", path.c_str());
+    gfx->present();
+  }
+  // The title screen as the game shows it.
+  gameState.screen = SCREEN_TITLE;
+  gfx->clear(CLEAR_COLOR, 1.0f);
+  gfx->beginScene();
+  drawTitleScreen();
+  gfx->endScene();
+  if (!savePng(out + "/title.png")) ok = 0;
+  else std::printf("%s\n", (out + "/title.png").c_str());
+  gfx->present();
+
+  unloadLevel(0);
+  releaseHudFont();
+  releaseDevice();
+  platform->destroyWindow();
+  return ok ? 0 : 1;
+}
