@@ -1,6 +1,8 @@
 #include "world/collision.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "world/vector.h"
 
@@ -130,8 +132,13 @@ void buildCellMasks(int slot) {
 
 void buildTriangleFrames(int slot) {
   Level& level = levelTable.slots[slot];
+  level.cornerReach = 0;
   for (int i = 0; i < level.triangleCount; ++i) {
     const Triangle& t = level.triangles[i];
+    for (const Vec3* p : {&t.p0, &t.p1, &t.p2}) {
+      double x = p->x, y = p->y, z = p->z;
+      level.cornerReach = std::max(level.cornerReach, std::sqrt(x * x + y * y + z * z));
+    }
     const Vec3 &p0 = t.p0, &p1 = t.p1, &p2 = t.p2;
     // The reversed face normal, unnormalised: the frame turns it onto +y.
     Vec3 n{(p1.y - p2.y) * (p0.z - p1.z) - (p0.y - p1.y) * (p1.z - p2.z),

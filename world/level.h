@@ -64,6 +64,7 @@ struct Level {
   Triangle flatTriangles[maxLevelTriangles];  // triangle i turned into its frame
   FramePlane framePlanes[maxLevelTriangles];
   FrameSpan frameSpans[maxLevelTriangles];
+  double cornerReach;  // largest distance of a corner from the level's origin
 };
 
 struct LevelTable {

@@ -179,6 +179,58 @@ struct Search {
   }
 };
 
+// The exact test works in 32-bit floats, so it can meet a triangle that the
+// segment only comes within rounding of. The octant choice and the cell mask
+// therefore treat each end as reaching that far: an end within the margin of
+// an octant plane counts on both sides of it, and the segment's cells are
+// those of its bounding box grown by the margin. For ends clear of the planes
+// this is the octant table as it stands; the lists are walked in their order.
+template <typename Counter>
+void chooseAndWalk(const Level& level, const Vec3& s, const Vec3& e, Search<Counter>& search) {
+  double margin = 4 * std::max(search.errS, search.errE) + 2 * TURN_ERROR * level.cornerReach + TINY_LENGTH;
+  auto side = [margin](float a, float b) {
+    if (a > margin && b > margin) return 1;
+    if (a < -margin && b < -margin) return -1;
+    return 0;  // within reach of both sides
+  };
+  int ySide = side(s.y, e.y), xSide = side(s.x, e.x), zSide = side(s.z, e.z);
+
+  int c0 = cellColumn(level, static_cast<float>(std::min(s.x, e.x) - margin));
+  int c1 = cellColumn(level, static_cast<float>(std::max(s.x, e.x) + margin));
+  int r0 = cellRow(level, static_cast<float>(std::min(s.z, e.z) - margin));
+  int r1 = cellRow(level, static_cast<float>(std::max(s.z, e.z) + margin));
+  uint32_t rowBits = ((2u << c1) - 1) & ~((1u << c0) - 1);
+  for (int row = r0; row <= r1; ++row) {
+    if (row < 4) {
+      search.low |= rowBits << (8 * row);
+    } else {
+      search.high |= rowBits << (8 * (row - 4));
+    }
+  }
+
+  if (ySide != 0 && xSide != 0 && zSide != 0) {
+    int o = (ySide < 0 ? 4 : 0) + (xSide < 0 ? 2 : 0) + (zSide < 0 ? 1 : 0);
+    search.walk(o);
+    search.walk(o <= 3 ? 8 : 9);
+    search.walk(10);
+  } else if (ySide > 0) {
+    for (int list : {0, 1, 2, 3, 8, 10}) search.walk(list);
+  } else if (ySide < 0) {
+    for (int list : {4, 5, 6, 7, 9, 10}) search.walk(list);
+  } else if (xSide != 0 && zSide != 0) {
+    // Ends on both sides of y = 0 in one quadrant: the start's octant first.
+    int quadrant = (xSide < 0 ? 2 : 0) + (zSide < 0 ? 1 : 0);
+    int first = (s.y < 0 ? 4 : 0) + quadrant;
+    search.walk(first);
+    search.walk(first ^ 4);
+    search.walk(8);
+    search.walk(9);
+    search.walk(10);
+  } else {
+    search.walkAll();
+  }
+}
+
 template <typename Counter>
 int trace(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* point, Counter counter) {
   if (!validSlot(slot)) return 0;
@@ -187,28 +239,13 @@ int trace(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* poi
   const Vec3& o = level.origin;
   Vec3 s{start.x - o.x, start.y - o.y, start.z - o.z};
   Vec3 e{end.x - o.x, end.y - o.y, end.z - o.z};
-  int a = octantOf(s), b = octantOf(e);
   Search<Counter> search(level, counter, s, e);
-  markSegmentCells(slot, s, e, search.low, search.high);
-
-  // A segment stays inside any convex region holding both its ends, so the
-  // lists of triangles lying wholly outside that region are left out.
-  if (a == b) {
-    search.walk(a);
-    search.walk(a <= 3 ? 8 : 9);
-    search.walk(10);
-  } else if (a <= 3 && b <= 3) {
-    for (int list : {0, 1, 2, 3, 8, 10}) search.walk(list);
-  } else if (a >= 4 && b >= 4) {
-    for (int list : {4, 5, 6, 7, 9, 10}) search.walk(list);
-  } else if (a % 4 == b % 4) {
-    search.walk(a);
-    search.walk(b);
-    search.walk(8);
-    search.walk(9);
-    search.walk(10);
-  } else {
+  if (!search.modelled) {
+    // Coordinates beyond what the pre-tests model: every triangle, exactly.
+    search.low = search.high = ~0u;
     search.walkAll();
+  } else {
+    chooseAndWalk(level, s, e, search);
   }
 
   if (search.best < 0) return 0;

@@ -1,0 +1,323 @@
+#include "world/trace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/world/world_fixtures.h"
+#include "world/collision.h"
+#include "world/trace_reference.h"
+#include "world/vector.h"
+
+namespace {
+
+const Triangle FLOOR{{-10, 0, -10}, {-10, 0, 10}, {10, 0, -10}};
+const Triangle FLOOR2{{10, 0, 10}, {10, 0, -10}, {-10, 0, 10}};
+
+class TraceTest : public ::testing::Test {
+ protected:
+  void TearDown() override { unloadLevel(0); }
+};
+
+TEST_F(TraceTest, UnloadedSlotNeverHitsAndLeavesOutputs) {
+  unloadLevel(0);
+  int triangle = 42;
+  Vec3 point{1, 2, 3};
+  EXPECT_EQ(traceSegment(0, {0, 10, 0}, {0, -10, 0}, &triangle, &point), 0);
+  EXPECT_EQ(traceSegment(1, {0, 10, 0}, {0, -10, 0}, &triangle, &point), 0);
+  EXPECT_EQ(traceSegmentBruteForce(0, {0, 10, 0}, {0, -10, 0}, &triangle, &point), 0);
+  EXPECT_EQ(triangle, 42);
+  EXPECT_EQ(point.y, 2.0f);
+}
+
+TEST_F(TraceTest, SegmentCases) {
+  ASSERT_EQ(loadTriangles({FLOOR, FLOOR2}), 1);
+  struct Case {
+    const char* name;
+    Vec3 start, end;
+    int hit;
+    int triangle;
+    Vec3 point;
+  } cases[] = {
+      {"vertical placement probe", {-3, 1000, -4}, {-3, -1000, -4}, 1, 0, {-3, 0, -4}},
+      {"probe over the other half", {4, 1000, 5}, {4, -1000, 5}, 1, 1, {4, 0, 5}},
+      {"upward from below", {-3, -5, -4}, {-3, 5, -4}, 1, 0, {-3, 0, -4}},
+      {"zero length on the floor", {-3, 0, -4}, {-3, 0, -4}, 0, 0, {}},
+      {"zero length above it", {-3, 1, -4}, {-3, 1, -4}, 0, 0, {}},
+      {"parallel above", {-3, 1, -4}, {3, 1, -4}, 0, 0, {}},
+      {"lying in the plane", {-3, 0, -4}, {-1, 0, -4}, 0, 0, {}},
+      {"short of the plane", {-3, 2, -4}, {-3, 0.001f, -4}, 0, 0, {}},
+      {"beside the floor", {30, 10, 0}, {30, -10, 0}, 0, 0, {}},
+      {"slanted through", {-5, 2, -5}, {-3, -2, -5}, 1, 0, {-4, 0, -5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int triangle = -7;
+    Vec3 point{99, 99, 99};
+    ASSERT_EQ(traceSegment(0, c.start, c.end, &triangle, &point), c.hit);
+    if (!c.hit) {
+      EXPECT_EQ(triangle, -7);
+      EXPECT_EQ(point.x, 99.0f);
+      continue;
+    }
+    EXPECT_EQ(triangle, c.triangle);
+    EXPECT_NEAR(point.x, c.point.x, 1e-4f);
+    EXPECT_NEAR(point.y, c.point.y, 1e-4f);
+    EXPECT_NEAR(point.z, c.point.z, 1e-4f);
+    EXPECT_EQ(traceSegment(0, c.start, c.end, nullptr, nullptr), 1);  // a hit with no outputs
+  }
+}
+
+TEST_F(TraceTest, AnEndExactlyAtThePlaneHeightIsTheHit) {
+  // A ceiling face (seen from below), whose frame turns by 0: heights in the
+  // frame then match the plane height exactly for points like (x, 0, -5).
+  ASSERT_EQ(loadTriangles({{{0, 0, -5}, {10, 0, -15}, {10, 0, 5}}}), 1);
+  const Level& level = levelTable.slots[0];
+  ASSERT_EQ(level.frameTilt[0], 0.0f);
+  const float height = level.flatTriangles[0].p0.y;
+  Vec3 on{};
+  bool found = false;
+  for (int i = 1; i < 1000 && !found; ++i) {
+    Vec3 p{0.01f * static_cast<float>(i), 0, -5}, f = p;
+    rotateHeadingTilt(f, -level.frameHeading[0], -level.frameTilt[0]);
+    if (f.y == height) on = p, found = true;
+  }
+  ASSERT_TRUE(found);
+  // t is measured from the start: starting there is a hit at distance 0 ...
+  Vec3 h;
+  ASSERT_EQ(traceSegment(0, on, {on.x, -2, on.z}, nullptr, &h), 1);
+  EXPECT_NEAR(hitDistance(h, on), 0.0f, 1e-5f);
+  // ... and ending there is a hit at the end.
+  ASSERT_EQ(traceSegment(0, {on.x, 2, on.z}, on, nullptr, &h), 1);
+  EXPECT_NEAR(hitDistance(h, on), 0.0f, 1e-5f);
+  // A hair short of it in the frame, no hit.
+  EXPECT_EQ(traceSegment(0, {on.x, 2, on.z}, {on.x, 1e-5f, on.z}, nullptr, &h), 0);
+}
+
+TEST_F(TraceTest, CrossingOnAnEdgeOrCornerMisses) {
+  // The two floor halves share the diagonal from (-10, 0, 10) to (10, 0, -10).
+  ASSERT_EQ(loadTriangles({FLOOR}), 1);
+  int triangle = -1;
+  EXPECT_EQ(traceSegment(0, {-10, 5, -10}, {-10, -5, -10}, &triangle, nullptr), 0);  // corner
+  EXPECT_EQ(traceSegment(0, {-10, 5, 0}, {-10, -5, 0}, &triangle, nullptr), 0);      // edge x = -10
+  EXPECT_EQ(traceSegment(0, {-9.99f, 5, 0}, {-9.99f, -5, 0}, &triangle, nullptr), 1);
+}
+
+TEST_F(TraceTest, OfDuplicatesTheFirstInSearchOrderIsReported) {
+  ASSERT_EQ(loadTriangles({FLOOR2, FLOOR, FLOOR}), 1);
+  int triangle = -1;
+  ASSERT_EQ(traceSegment(0, {-3, 10, -4}, {-3, -10, -4}, &triangle, nullptr), 1);
+  EXPECT_EQ(triangle, 1);
+}
+
+TEST_F(TraceTest, NearerOfTwoWallsWhateverTheirOrder) {
+  auto wall = [](float x) { return Triangle{{x, -10, -10}, {x, 10, -10}, {x, 0, 10}}; };
+  struct Case {
+    const char* name;
+    std::vector<Triangle> walls;
+    Vec3 start, end;
+    int triangle;
+    float x;
+  } cases[] = {
+      {"far wall first", {wall(5), wall(2)}, {0, 1, 0}, {10, 1, 0}, 1, 2},
+      {"near wall first", {wall(2), wall(5)}, {0, 1, 0}, {10, 1, 0}, 0, 2},
+      {"coming back", {wall(2), wall(5)}, {10, 1, 0}, {0, 1, 0}, 1, 5},
+      // One wall is in list 0, the one across y = 0 in list 10; the later list holds the nearer.
+      {"across lists", {{{5, 0.5f, 0.5f}, {5, 10, 0.5f}, {5, 5, 10}}, wall(-1)}, {-3, 1, 1}, {10, 1, 1}, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(loadTriangles(c.walls), 1);
+    int triangle = -1;
+    Vec3 point{};
+    ASSERT_EQ(traceSegment(0, c.start, c.end, &triangle, &point), 1);
+    EXPECT_EQ(triangle, c.triangle);
+    EXPECT_NEAR(point.x, c.x, 1e-5f);
+  }
+}
+
+TEST_F(TraceTest, OriginMovesQueriesAndHits) {
+  ASSERT_EQ(loadTriangles({FLOOR}), 1);
+  levelTable.slots[0].origin = {100, 50, 0};
+  Vec3 point;
+  ASSERT_EQ(traceSegment(0, {97, 60, -4}, {97, 40, -4}, nullptr, &point), 1);
+  EXPECT_NEAR(point.x, 97.0f, 1e-4f);
+  EXPECT_NEAR(point.y, 50.0f, 1e-4f);
+  EXPECT_EQ(traceSegment(0, {-3, 10, -4}, {-3, -10, -4}, nullptr, nullptr), 0);
+}
+
+TEST_F(TraceTest, ExactTestTurnsTheHitBackIntoLevelCoordinates) {
+  // A slanted face: the hit lies on its plane and on the segment.
+  Triangle slope{{0, 0, 0}, {0, 10, 10}, {10, 0, 0}};
+  ASSERT_EQ(loadTriangles({slope}), 1);
+  Vec3 h;
+  ASSERT_EQ(segmentHitsTriangle(0, 0, {3, 20, 5}, {3, -20, 5}, &h), 1);
+  EXPECT_NEAR(h.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(h.y, 5.0f, 1e-4f);
+  EXPECT_NEAR(h.z, 5.0f, 1e-4f);
+  EXPECT_EQ(segmentHitsTriangle(0, 1, {3, 20, 5}, {3, -20, 5}, &h), 0);  // no such triangle
+}
+
+// The key property: the lists, masks and pre-tests lose no triangle and
+// change no answer. Compared with the plain loop: the same hit flag, point and
+// distance, and the same triangle unless two are met at the same distance.
+std::string candidateInfo(const Vec3& s, const Vec3& e, int i) {
+  const Level& level = levelTable.slots[0];
+  int list = -1;
+  for (int l = 0; l < OCTANT_LISTS; ++l)
+    for (int k = 0; k < level.octantCounts[l]; ++k)
+      if (level.octantLists[l][k] == i) list = l;
+  uint32_t low, high;
+  markSegmentCells(0, s, e, low, high);
+  bool shares = (low & level.cellMasks[0][i]) | (high & level.cellMasks[1][i]);
+  char text[200];
+  std::snprintf(text, sizeof text, " [triangle %d in list %d, octants %d %d, shares a cell %d]", i, list, octantOf(s),
+                octantOf(e), shares);
+  return text;
+}
+
+void expectSameAsBruteForce(const Vec3& s, const Vec3& e, int& hits) {
+  int ta = -1, tb = -1;
+  Vec3 pa{}, pb{};
+  int a = traceSegment(0, s, e, &ta, &pa);
+  int b = traceSegmentBruteForce(0, s, e, &tb, &pb);
+  ASSERT_EQ(a, b) << "segment (" << s.x << "," << s.y << "," << s.z << ") - (" << e.x << "," << e.y << "," << e.z
+                  << ")" << candidateInfo(s, e, tb);
+  if (!a) return;
+  ++hits;
+  float da = hitDistance(pa, s), db = hitDistance(pb, s);
+  ASSERT_EQ(da, db) << candidateInfo(s, e, ta) << candidateInfo(s, e, tb);
+  if (ta == tb) {
+    ASSERT_EQ(pa.x, pb.x);
+    ASSERT_EQ(pa.y, pb.y);
+    ASSERT_EQ(pa.z, pb.z);
+  } else {
+    Vec3 h;
+    ASSERT_EQ(segmentHitsTriangle(0, ta, s, e, &h), 1);
+    ASSERT_EQ(hitDistance(h, s), db);
+  }
+}
+
+// A point of triangle i by barycentric weights, computed in 32 bits as a
+// caller would: on the plane up to rounding, which is what the cases near a
+// plane are for.
+Vec3 pointOn(const Triangle& t, float u, float v) {
+  float w = 1 - u - v;
+  return {w * t.p0.x + u * t.p1.x + v * t.p2.x, w * t.p0.y + u * t.p1.y + v * t.p2.y,
+          w * t.p0.z + u * t.p1.z + v * t.p2.z};
+}
+
+void runProperty(uint32_t seed, int segments, float reach) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> unit(0, 1), coord(-reach, reach);
+  const Level& level = levelTable.slots[0];
+  int hits = 0;
+  for (int n = 0; n < segments; ++n) {
+    Vec3 s{coord(rng), coord(rng) * 0.2f, coord(rng)}, e;
+    const Triangle& t = level.triangles[rng() % level.triangleCount];
+    const Vec3& normal = level.normals[&t - level.triangles];
+    switch (n % 8) {
+      case 0:  // anywhere to anywhere
+        e = {coord(rng), coord(rng) * 0.2f, coord(rng)};
+        break;
+      case 1:  // vertical probe
+        s = {s.x, 1000, s.z};
+        e = {s.x, -1000, s.z};
+        break;
+      case 2:  // ending on a plane, or just off it
+      case 3: {
+        float u = unit(rng), v = unit(rng) * (1 - u);
+        e = pointOn(t, u, v);
+        if (n % 8 == 3) {
+          float step = std::nextafter(1.0f, 2.0f) - 1.0f;
+          float k = static_cast<float>(static_cast<int>(rng() % 9) - 4) * step *
+                    std::max({std::fabs(e.x), std::fabs(e.y), std::fabs(e.z)});
+          e = {e.x + k * normal.x, e.y + k * normal.y, e.z + k * normal.z};
+        }
+        if (rng() % 2) std::swap(s, e);
+        break;
+      }
+      case 4: {  // through a corner or along an edge
+        Vec3 c = (rng() % 2) ? t.p0 : pointOn(t, 0.5f, 0.0f);
+        e = {2 * c.x - s.x, 2 * c.y - s.y, 2 * c.z - s.z};
+        break;
+      }
+      case 5: {  // lying in a plane
+        e = pointOn(t, unit(rng), 0.0f);
+        s = pointOn(t, 0.0f, unit(rng));
+        break;
+      }
+      case 6:  // short ground probe
+        e = {s.x, s.y - 2, s.z};
+        break;
+      default: {  // horizontal feeler
+        float heading = unit(rng) * 6.283f;
+        e = {s.x + 30 * std::sin(heading), s.y, s.z + 30 * std::cos(heading)};
+        break;
+      }
+    }
+    expectSameAsBruteForce(s, e, hits);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_GT(hits, segments / 10);  // the segments do meet the level
+}
+
+TEST_F(TraceTest, AgreesWithTheBruteForceLoopOnTheTown) {
+  ASSERT_EQ(loadTriangles(townTriangles()), 1);
+  runProperty(11, 4000, 420);
+}
+
+TEST_F(TraceTest, AgreesWithTheBruteForceLoopOnTriangleSoups) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> coord(-60, 60), small(-3, 3);
+    std::vector<Triangle> soup;
+    for (int i = 0; i < 300; ++i) {
+      Vec3 c{coord(rng), coord(rng), coord(rng)};
+      switch (i % 5) {
+        case 0:  // large and anywhere
+          soup.push_back({c, {coord(rng), coord(rng), coord(rng)}, {coord(rng), coord(rng), coord(rng)}});
+          break;
+        case 1:  // horizontal at a shared height
+          soup.push_back({{c.x, 0, c.z}, {c.x + small(rng), 0, c.z + 5}, {c.x + 5, 0, c.z + small(rng)}});
+          break;
+        case 2:  // vertical wall
+          soup.push_back({c, {c.x, c.y + 8, c.z}, {c.x + small(rng), c.y, c.z + 6}});
+          break;
+        case 3:  // a sliver
+          soup.push_back({c, {c.x + 9, c.y + 1, c.z + 4}, {c.x + 18, c.y + 2.0001f, c.z + 8}});
+          break;
+        default:  // a duplicate of an earlier one
+          soup.push_back(soup[rng() % soup.size()]);
+          break;
+      }
+    }
+    ASSERT_EQ(loadTriangles(soup), 1);
+    runProperty(seed * 101, 2000, 70);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(TraceTest, PreTestsSkipMostExactTests) {
+  // The pre-tests exist for speed; if they stopped skipping, the exact tests
+  // per vertical probe over the town would grow to every candidate sharing a cell.
+  ASSERT_EQ(loadTriangles(townTriangles()), 1);
+  TraceCounts counts;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> coord(-350, 350);  // over the ground
+  for (int n = 0; n < 1000; ++n) {
+    float x = coord(rng), z = coord(rng);
+    traceSegmentCounted(0, {x, 1000, z}, {x, -1000, z}, nullptr, nullptr, counts);
+  }
+  EXPECT_EQ(counts.queries, 1000u);
+  EXPECT_GT(counts.sharedCell, 10 * counts.exactTests);
+  EXPECT_GE(counts.exactTests, counts.hits);
+  EXPECT_GE(counts.hits, 1000u);
+}
+
+}  // namespace
