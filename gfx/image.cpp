@@ -151,6 +151,24 @@ void decodeMaskLevel(const uint8_t* src, uint32_t bytesPerPixel, const Channel c
   }
 }
 
+// Block by block: the library's whole-image call starts worker threads for
+// every image, which costs far more than the decoding of our small pictures.
+void decodeBlockLevel(const uint8_t* src, DdsKind kind, ImageLevel& level) {
+  const int flag = kind == DdsKind::Dxt1 ? squish::kDxt1 : kind == DdsKind::Dxt3 ? squish::kDxt3 : squish::kDxt5;
+  const size_t blockBytes = kind == DdsKind::Dxt1 ? 8 : 16;
+  uint8_t rgba[64];
+  for (uint32_t by = 0; by < level.height; by += 4)
+    for (uint32_t bx = 0; bx < level.width; bx += 4, src += blockBytes) {
+      squish::Decompress(rgba, src, flag);
+      for (uint32_t y = 0; y < 4 && by + y < level.height; ++y)
+        for (uint32_t x = 0; x < 4 && bx + x < level.width; ++x) {
+          const uint8_t* p = rgba + 4 * (4 * y + x);
+          level.argb[size_t(by + y) * level.width + bx + x] =
+              uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    }
+}
+
 void rgbaToArgb(const uint8_t* rgba, ImageLevel& level) {
   const size_t n = size_t(level.width) * level.height;
   for (size_t i = 0; i < n; ++i, rgba += 4)
@@ -279,7 +297,6 @@ int decodeDds(const uint8_t* data, size_t size, Image& out) {
   Image img;
   img.levels.resize(levels);
   const uint8_t* src = data + DDS_HEADER_BYTES;
-  std::vector<uint8_t> rgba;
   for (uint32_t i = 0; i < levels; ++i) {
     ImageLevel& level = img.levels[i];
     level.width = width >> i ? width >> i : 1;
@@ -288,10 +305,7 @@ int decodeDds(const uint8_t* data, size_t size, Image& out) {
     if (kind == DdsKind::Masks) {
       decodeMaskLevel(src, bytesPerPixel, ch, level);
     } else {
-      const int squishFlag = kind == DdsKind::Dxt1 ? squish::kDxt1 : kind == DdsKind::Dxt3 ? squish::kDxt3 : squish::kDxt5;
-      rgba.resize(level.argb.size() * 4);
-      squish::DecompressImage(rgba.data(), int(level.width), int(level.height), src, squishFlag);
-      rgbaToArgb(rgba.data(), level);
+      decodeBlockLevel(src, kind, level);
     }
     src += ddsLevelBytes(kind, bytesPerPixel, level.width, level.height);
   }

@@ -238,6 +238,8 @@ Bytes concat(Bytes a, const Bytes& b) {
 
 // Texel (1, 0) has index 1 (colour 1), every other texel index 0 (colour 0).
 const uint8_t ROWS_TEXEL_1_0[4] = {0x04, 0, 0, 0};
+const uint8_t ROWS_TEXEL_1_2[4] = {0, 0, 0x04, 0};
+const uint8_t ROWS_NONE[4] = {0, 0, 0, 0};
 
 std::vector<DdsCase> ddsCases() {
   const DdsFormat a8r8g8b8 = {PF_RGB | PF_ALPHAPIXELS, 0, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
@@ -267,6 +269,12 @@ std::vector<DdsCase> ddsCases() {
       {"A4R4G4B4", a4r4g4b4, pixels({0x0000, 0x84C2}, 2), 2, 1, {1, 0}, 0x8844CC22},
       {"DXT1", dxt1, colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_0), 4, 4, {1, 0}, 0xFF0000FF},
       {"DXT1Other", dxt1, colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_0), 4, 4, {2, 3}, 0xFFFF0000},
+      // 6 by 3: two blocks, each cut at the picture's edge.
+      {"DXT1PartialBlocks", dxt1, concat(colorBlock(0xF800, 0x001F, ROWS_NONE), colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_2)),
+       6, 3, {5, 2}, 0xFF0000FF},
+      {"DXT1PartialBlocksOther", dxt1,
+       concat(colorBlock(0xF800, 0x001F, ROWS_NONE), colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_2)), 6, 3, {4, 2},
+       0xFFFF0000},
       {"DXT3", dxt3, concat(dxt3Alpha, colorBlock(0x07E0, 0xF800, ROWS_TEXEL_1_0)), 4, 4, {1, 0}, 0x88FF0000},
       {"DXT3Other", dxt3, concat(dxt3Alpha, colorBlock(0x07E0, 0xF800, ROWS_TEXEL_1_0)), 4, 4, {0, 1}, 0xFF00FF00},
       {"DXT5", dxt5, concat(dxt5Alpha, colorBlock(0x001F, 0x07E0, ROWS_TEXEL_1_0)), 4, 4, {1, 0}, 0x0000FF00},
