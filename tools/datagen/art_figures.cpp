@@ -70,7 +70,7 @@ Canvas drawTitle() {
 
   // The name, in neon: a wide halo, the tube and its hot core.
   const char* name = "KESTRELMOOR";
-  float th = 96, tw = textWidth(name, th);
+  float th = 76, tw = textWidth(name, th);
   float tx = (w - tw) / 2, ty = 150;
   for (int k = 0; k < 4; ++k)
     drawText(c, name, tx, ty, th, th * (0.5f - k * 0.08f), hexColor(0xff5a28, 0.12f));

@@ -42,6 +42,33 @@ void drawWindow(Canvas& c, float x0, float y0, float x1, float y1, uint32_t id, 
   if (!office) fillRect(c, x0, y0 + (y1 - y0) * 0.38f, x1, y0 + (y1 - y0) * 0.38f + 2, frame);
 }
 
+void drawTreeAndLamp(Canvas& c) {
+  // The tree: a trunk and overlapping clumps of dark foliage, lighter where the street lamps catch it.
+  float bx = 128, by = 1020;
+  float trunk[] = {bx - 9, by, bx + 9, by, bx + 5, by - 200, bx - 5, by - 200};
+  fillPolygon(c, trunk, 4, hexColor(0x2a1c12));
+  strokeLine(c, bx, by - 180, bx - 50, by - 260, 7, hexColor(0x2a1c12));
+  strokeLine(c, bx, by - 200, bx + 45, by - 280, 7, hexColor(0x2a1c12));
+  for (int i = 0; i < 26; ++i) {
+    float a = hashUnit(i, 301) * 6.283f, r = 30 + 70 * hashUnit(i, 302);
+    float x = bx + std::cos(a) * r * 1.1f, y = by - 330 + std::sin(a) * r * 1.05f;
+    float rad = 38 + 22 * hashUnit(i, 303);
+    float light = hashUnit(i, 304);
+    fillCircle(c, x, y, rad, mixColor(hexColor(0x0e2a16), hexColor(0x3a6a2a), light * 0.6f));
+    fillCircle(c, x - rad * 0.25f, y - rad * 0.3f, rad * 0.45f, hexColor(0x4a7a32, 0.35f * light));
+  }
+  // The glow: a hot white core fading through warm yellow to nothing.
+  for (int y = 512; y < 640; ++y)
+    for (int x = 256; x < 384; ++x) {
+      float dx = (x + 0.5f - 320) / 64, dy = (y + 0.5f - 576) / 64;
+      float r = std::sqrt(dx * dx + dy * dy);
+      float a = clamp01(1 - r);
+      a = a * a * (0.6f + 0.4f * a);
+      float core = clamp01(1 - r * 3);
+      c.put(x, y, Rgba{1.0f, 0.85f + 0.15f * core, 0.55f + 0.45f * core, a});
+    }
+}
+
 }  // namespace
 
 Canvas drawAsphalt() {
@@ -134,8 +161,17 @@ Canvas drawWall(bool office) {
       fillRect(c, x0, top + 12, x1, h - 10, open ? hexColor(0xf4cf86) : hexColor(0x101418));
       if (open) {
         fillRect(c, x0, top + 12, x1, top + 20, hexColor(0xfff0c0));  // light strip
-        for (int k = 0; k < 3; ++k)
-          fillRect(c, x0 + 6 + k * 18, h - 30 - 8 * hashUnit(id, k), x0 + 16 + k * 18, h - 12, hexColor(0x7a4a2a));
+        // Two shelves of goods and a counter.
+        for (int shelf = 0; shelf < 2; ++shelf) {
+          float sy = top + 28 + shelf * 11;
+          fillRect(c, x0 + 2, sy + 6, x1 - 2, sy + 7.5f, hexColor(0x6a4a30));
+          for (float gx = x0 + 3; gx < x1 - 5; gx += 5) {
+            uint32_t g = hashInts(id, static_cast<uint32_t>(gx), shelf);
+            const uint32_t goods[4] = {0xc03a30, 0x3a70c0, 0x40a050, 0xe0c040};
+            fillRect(c, gx, sy + 6 - 2 - (g % 4), gx + 3.5f, sy + 6, hexColor(goods[(g >> 4) % 4]));
+          }
+        }
+        fillRect(c, x0 + 4, h - 22, x1 - 20, h - 10, hexColor(0x5a3a24));
       }
       fillRect(c, x0, h - 10, x1, h, hexColor(0x202022));
     }
@@ -196,8 +232,10 @@ Canvas drawRoof() {
 }
 
 Canvas drawSigns() {
-  // Eight boards, two columns by four rows of 256 by 128 pixels.
-  Canvas c(512, 512, Rgba{0, 0, 0, 0});
+  // Eight boards, two columns by four rows of 256 by 128 pixels, over a tree
+  // (bottom left, 256 by 512) and a lamp's glow (128 by 128 right of it).
+  Canvas c(512, 1024, Rgba{0, 0, 0, 0});
+  drawTreeAndLamp(c);
   struct Board {
     const char* text;
     uint32_t glow, board;

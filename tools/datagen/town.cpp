@@ -191,11 +191,32 @@ struct TownBuilder {
     double ox = facing.x * 0.08, oz = facing.z * 0.08;  // just off the wall
     double sx = x0 + dx * along + ox, sz = z0 + dz * along + oz;
     double ex = sx + dx * w, ez = sz + dz * w;
-    // The atlas holds eight signs, two columns by four rows.
-    double u0 = (slot % 2) * 0.5, v0 = (slot / 2) * 0.25;
+    // The atlas holds eight signs, two columns by four rows, in its top half.
+    double u0 = (slot % 2) * 0.5, v0 = (slot / 2) * 0.125;
     quad(at(sx, y + h, sz), at(ex, y + h, ez), at(ex, y, ez), at(sx, y, sz), {u0, v0}, {u0 + 0.5, v0},
-         {u0 + 0.5, v0 + 0.25}, {u0, v0 + 0.25}, MAT_SIGNS, facing);
+         {u0 + 0.5, v0 + 0.125}, {u0, v0 + 0.125}, MAT_SIGNS, facing);
   }
+
+  // Two crossed upright cut-outs around (cx, cz), each shown on both sides.
+  void crossed(double cx, double cz, double half, double y0, double y1, UV t0, UV t1) {
+    const P3 dirs[2] = {{1, 0, 0}, {0, 0, 1}};
+    for (const P3& d : dirs) {
+      double ax = cx - d.x * half, az = cz - d.z * half, bx = cx + d.x * half, bz = cz + d.z * half;
+      P3 facing{d.z, 0, -d.x}, back{-d.z, 0, d.x};
+      quad(at(ax, y1, az), at(bx, y1, bz), at(bx, y0, bz), at(ax, y0, az), t0, {t1.u, t0.v}, t1, {t0.u, t1.v},
+           MAT_SIGNS, facing);
+      quad(at(bx, y1, bz), at(ax, y1, az), at(ax, y0, az), at(bx, y0, bz), t0, {t1.u, t0.v}, t1, {t0.u, t1.v},
+           MAT_SIGNS, back);
+    }
+  }
+
+  // A street lamp: a thin post and its glow.
+  void lamp(double cx, double cz) {
+    pillar(cx, cz, 0.1, 5.0);
+    crossed(cx, cz, 0.6, 4.6, 5.8, {0.5, 0.5}, {0.75, 0.625});
+  }
+  // A tree in the park: crossed cut-outs 5 wide and 10 high.
+  void tree(double cx, double cz) { crossed(cx, cz, 2.5, 0, 10, {0, 0.5}, {0.5, 1}); }
 };
 
 // Town extent (layout units) and its one deliberate way out of the world: a
@@ -361,6 +382,13 @@ MeshBuild buildTown() {
     }
   }
   t.sign(KIOSK.x0, KIOSK.z0, KIOSK.x1, KIOSK.z0, 0.5, 4, 14.3, 2, 7, s);
+
+  // Street lamps along the avenue from the drop point, round the market and in the side streets.
+  const double lamps[][2] = {{54, -52}, {46, -47}, {36, -44}, {22, -44}, {10, -44}, {-10, -44},
+                             {-10, -10}, {10, -10}, {25, 40}, {25, 16}, {-23.5, 40}, {62, 5}, {-35, -5}};
+  for (const auto& l : lamps) t.lamp(l[0], l[1]);
+  const double trees[][2] = {{52, -67}, {71, -67}, {73, -50}, {-7, -40}, {7, -40}, {54, -60}};
+  for (const auto& tr : trees) t.tree(tr[0], tr[1]);
 
   MeshBuild out = t.mesh;
   roundPositionsAsWritten(out, 1.0 / LEVEL_SCALE);
