@@ -87,11 +87,30 @@ void closeWindow() {
   sdl.window = nullptr;
 }
 
+void sleepMs(uint32_t ms);
+
+// A display that refuses one connection (a busy X server does now and then)
+// makes SDL settle for a driver with no screen at all; the window would then
+// never be seen, so the display is asked again. A driver chosen through
+// SDL_VIDEODRIVER is taken as it comes.
 int startVideo() {
   if (sdl.videoUp) return 1;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
-  sdl.videoUp = 1;
-  return 1;
+  const int chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  // With an X display and no Wayland one only X11 can work; naming it spares
+  // the failed Wayland probe and its complaint on standard error.
+  if (!chosen && std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      const char* driver = SDL_GetCurrentVideoDriver();
+      if (chosen || (driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) {
+        sdl.videoUp = 1;
+        return 1;
+      }
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    sleepMs(10);
+  }
+  return 0;
 }
 
 int createWindow(const char* title, const char* windowClass, int x, int y, int width, int height) {
