@@ -129,7 +129,7 @@ Canvas drawBombTexture() {
   // A white label with black writing, tape bands, and a detonator panel in the corner.
   fillRect(c, 14, 20, 114, 52, hexColor(0xd8d4c0));
   drawText(c, "C4", 22, 24, 22, 3.2f, hexColor(0x101010));
-  drawText(c, "DANGER", 56, 30, 12, 2, hexColor(0x101010));
+  drawText(c, "DANGER", 62, 30, 12, 2, hexColor(0x101010));
   fillRect(c, 0, 60, n, 70, hexColor(0x202020));
   fillRect(c, 0, 100, n, 110, hexColor(0x202020));
   fillRect(c, 96, 76, 124, 96, hexColor(0x303438));

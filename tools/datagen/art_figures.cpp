@@ -96,7 +96,7 @@ struct Person {
 // One figure standing on the bottom of a 128 by 128 cell, centred.
 void drawPerson(Canvas& c, float cx, float feet, const Person& p, bool back) {
   float H = p.height, s = H / 96.0f;  // proportions are set for a 96-pixel figure
-  auto X = [&](float v) { return cx + v * s; };
+  auto X = [&](float v) { return cx + v * s * 1.15f; };  // a little broad, to read at a distance
   auto Y = [&](float v) { return feet - v * s; };  // v: height above the feet in figure pixels
   Rgba skin = hexColor(p.skin), hair = hexColor(p.hair), top = hexColor(p.top), topD = hexColor(p.topDark);
   Rgba legs = hexColor(p.legs), shoes = hexColor(p.shoes), accent = hexColor(p.accent);
@@ -179,9 +179,9 @@ void drawPerson(Canvas& c, float cx, float feet, const Person& p, bool back) {
       fillRect(c, hx - hr - 4 * s, hy - 5 * s, hx + hr + 4 * s, hy - 3 * s, hair);
       fillRect(c, hx - hr + 1 * s, hy - 13 * s, hx + hr - 1 * s, hy - 4 * s, hair);
       break;
-    case 4:
+    case 4:  // a ponytail, seen only from behind
       fillEllipse(c, hx, hy - 4 * s, hr + 1 * s, hr * 0.62f, hair);
-      fillEllipse(c, hx, hy - 1 * s, 3.5f * s, 10 * s, hair);
+      if (back) fillEllipse(c, hx, hy + 4 * s, 3.5f * s, 10 * s, hair);
       break;
     default:
       for (int k = -3; k <= 3; ++k)
@@ -192,6 +192,7 @@ void drawPerson(Canvas& c, float cx, float feet, const Person& p, bool back) {
   if (back) {
     // The back of the head is hair.
     fillEllipse(c, hx, hy, hr, hr, hair);
+    if (p.hairStyle == 4) fillEllipse(c, hx, hy + 5 * s, 3.5f * s, 10 * s, hair);
   } else {
     fillCircle(c, hx - 3 * s, hy + 0.5f * s, 1.1f * s, hexColor(0x141418));
     fillCircle(c, hx + 3 * s, hy + 0.5f * s, 1.1f * s, hexColor(0x141418));

@@ -40,6 +40,9 @@ const View VIEWS[] = {
     {"market", {0.5f, 1.7f, -44.0f}, 0.0f, 0.12f},
 };
 
+const char* const MESH_PATHS[MESH_SLOTS] = {"./datlib/model/w_mg.x", "./datlib/model/w_c4.x", "./datlib/model/shot.x",
+                                             "./datlib/model/w_pre.x"};
+
 // Message boxes go to standard error: nobody is there to close them.
 void printMessage(const char* caption, const char* text) { std::fprintf(stderr, "%s: %s\n", caption, text); }
 
@@ -103,6 +106,27 @@ int main(int argc, char** argv) {
     else std::printf("%s\n", path.c_str());
     gfx->present();
   }
+  // The four weapon meshes at their draw scales, side on, in front of the market camera.
+  for (int slot = 0; slot < MESH_SLOTS; ++slot) loadMesh(MESH_PATHS[slot], slot);
+  camera.eye = Vec3{0.5f, 1.5f, -44.0f};
+  camera.yaw = 0;
+  camera.pitch = 0;
+  gfx->clear(CLEAR_COLOR, 1.0f);
+  gfx->beginScene();
+  setCameraMatrices();
+  gfx->setRenderState(RS_LIGHTING, 1);
+  drawLevel(0);
+  const float half = 1.5707963f;
+  drawMesh(-0.1f, 1.55f, -42.5f, 0, half, 0, 0.25f, TEX_W_MG, MESH_W_MG);
+  drawMesh(1.0f, 1.55f, -42.5f, 0, half + 0.5f, 0, 0.2f, TEX_W_C4, MESH_W_C4);
+  drawMesh(0.2f, 1.2f, -42.5f, 0, half, 0, 0.5f, TEX_SHOT, MESH_SHOT);
+  drawMesh(1.0f, 1.2f, -42.5f, 0.3f, 0.6f, 0, 0.2f, TEX_W_PRE, MESH_W_PRE);
+  gfx->endScene();
+  if (!savePng(out + "/weapons.png")) ok = 0;
+  else std::printf("%s\n", (out + "/weapons.png").c_str());
+  gfx->present();
+  releaseMeshes();
+
   // The title screen as the game shows it.
   gameState.screen = SCREEN_TITLE;
   gfx->clear(CLEAR_COLOR, 1.0f);
