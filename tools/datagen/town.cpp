@@ -381,7 +381,7 @@ MeshBuild buildTown() {
       default: t.sign(r.x0, r.z1, r.x0, r.z0, sp.along, sp.width, y, h, sp.slot, w); break;  // west face
     }
   }
-  t.sign(KIOSK.x0, KIOSK.z0, KIOSK.x1, KIOSK.z0, 0.5, 4, 14.3, 2, 7, s);
+  t.sign(KIOSK.x0, KIOSK.z0, KIOSK.x1, KIOSK.z0, 0.5, 4, 14.3, 2, 4, s);
 
   // Street lamps along the avenue from the drop point, round the market and in the side streets.
   const double lamps[][2] = {{54, -52}, {46, -47}, {36, -44}, {22, -44}, {10, -44}, {-10, -44},
