@@ -6,7 +6,7 @@
 //   Image img;
 //   if (loadImageFile("./datlib/bb/smoke.dds", img)) gfx->createTexture(img, 0);
 //
-// Readers fail (return 0, image left empty) on anything they cannot read
+// Readers fail (return 0, the image left as it was) on anything they cannot read
 // safely: truncated data, unknown formats, DX10 headers, cube maps, volumes,
 // and sides larger than IMAGE_MAX_SIDE, refused before anything is allocated.
 #pragma once
@@ -33,7 +33,8 @@ struct Image {
 int decodeImage(const uint8_t* data, size_t size, Image& out);
 int decodeBmp(const uint8_t* data, size_t size, Image& out);
 int decodeDds(const uint8_t* data, size_t size, Image& out);
-// Reads a whole file (at most 64 MiB) and decodes it.
+// Reads a whole file (at most 64 MiB) and decodes it; where the exact path does
+// not exist, a file whose name differs only in letter case is taken.
 int loadImageFile(const char* path, Image& out);
 
 // Makes the image hold exactly `levels` levels (0, or more than the full chain

@@ -27,7 +27,7 @@ struct MeshSubset {
 
 struct MeshMaterial {
   float diffuse[4] = {1, 1, 1, 1};
-  std::string textureFile;  // as written in the file, backslashes turned into '/'; empty if none
+  std::string textureFile;  // as written in the file, backslashes (a run of them) turned into one '/'; empty if none
 };
 
 struct MeshData {
@@ -39,10 +39,12 @@ struct MeshData {
 };
 
 // Parses a .x file held in memory (text or binary, plain or MSZIP-compressed).
-// Returns 0 and leaves `out` empty on any error, including a mesh that needs
+// Returns 0 and leaves `out` as it was on any error, including a mesh that needs
 // more than 65535 vertices.
 int decodeXFile(const uint8_t* data, size_t size, MeshData& out);
-// Reads a whole file (at most 64 MiB) and decodes it.
+// Reads a whole file (at most 64 MiB) and decodes it; where the exact path does
+// not exist, a file whose name differs only in letter case is taken. Texture
+// names are returned as written, for the caller to join and look up.
 int loadXFile(const char* path, MeshData& out);
 
 // Finds a file by path, matching each path component case-insensitively where
