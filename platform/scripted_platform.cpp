@@ -79,7 +79,7 @@ uint32_t timeMs() {
 
 void sleepMs(uint32_t ms) {
   state.sleptMs += ms;
-  state.nowMs += ms;
+  state.nowMs += ms + state.oversleepMs;
 }
 
 void beginTimerPeriod(uint32_t) {

@@ -27,7 +27,8 @@ struct ScriptedPlatformState {
   uint32_t msPerTimeRead;     // added to the clock after every timeMs call (0: still)
   uint32_t usPerTimeRead;     // when not 0, used instead: a finer clock whose reads cost microseconds
   uint32_t usCarry;           // microseconds not yet added to nowMs
-  uint32_t sleptMs;           // total of all sleeps (sleeps also advance the clock)
+  uint32_t sleptMs;           // total of all sleeps asked for (sleeps also advance the clock)
+  uint32_t oversleepMs;       // each sleep lasts this much longer than asked, as real sleeps may
   int timerPeriod;            // begin/end timer period balance
   int glDriverFails;          // loadGlDriver returns 0
   int glRungFails[3];         // createGlContext(rung) returns 0

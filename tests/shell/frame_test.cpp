@@ -75,16 +75,18 @@ TEST_F(Pacing, StallIsCaughtUpBeforeFramesAreHeldAgain) {
   EXPECT_EQ(sleeps, (std::vector<uint32_t>{0, 0, 38, 38}));
 }
 
-// A deadline just short of the 32-bit wrap is still met once the clock has
-// wrapped past it during the sleep.
+// A sleep that overshoots a deadline just short of the 32-bit wrap leaves the
+// clock past the wrap; the wait still ends at once.
 TEST_F(Pacing, WaitEndsWhenClockWrapsPastDeadline) {
   frameClock.lastFrameTime = 0xFFFFFFC0u;  // deadline 0xFFFFFFF2
   frameClock.slack = 40;
   script().nowMs = 0xFFFFFFC0u + 20;
-  script().msPerTimeRead = 20;  // a coarse clock jumps over the last milliseconds
+  script().msPerTimeRead = 2;
+  script().oversleepMs = 20;
   paceFrame();
   EXPECT_EQ(frameClock.slack, 40);
-  EXPECT_LT(frameClock.lastFrameTime, 0x1000u);
+  EXPECT_EQ(script().sleptMs, 28u);
+  EXPECT_LT(frameClock.lastFrameTime, 0x100u);
 }
 
 // ---- frame-rate count ------------------------------------------------------
