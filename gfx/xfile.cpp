@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -387,7 +388,7 @@ class Parser {
 
   int readFloat(float& v) {
     double d;
-    if (!readNumber(d) || std::fabs(d) > 3.4e38) return 0;
+    if (!readNumber(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return 0;
     v = float(d);
     return 1;
   }

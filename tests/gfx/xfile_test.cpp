@@ -264,6 +264,21 @@ std::vector<BrokenCase> brokenCases() {
   };
 }
 
+// A frame's matrix applies to all of the frame's meshes, also to one written
+// before it; a top-level mesh next to the frame is not moved.
+TEST(XFileFrames, MatrixAfterItsMeshAndTopLevelMesh) {
+  const std::string file = withMesh(std::string("Frame { ") + GOOD_MESH +
+                                    "FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, "
+                                    "0.0,0.0,3.0,1.0;; } }\n" + GOOD_MESH);
+  MeshData m;
+  ASSERT_EQ(decodeXFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), m), 1);
+  ASSERT_EQ(m.faceCount(), 2u);
+  ASSERT_EQ(m.subsets.size(), 2u);
+  EXPECT_FLOAT_EQ(corner(m, 0, 1).z, 3.0f);
+  EXPECT_FLOAT_EQ(corner(m, 1, 1).z, 0.0f);
+  EXPECT_FLOAT_EQ(corner(m, 1, 1).x, 1.0f);
+}
+
 TEST(XFileRefusal, BrokenFilesLeaveMeshAlone) {
   {
     const std::string good = withMesh(GOOD_MESH);
