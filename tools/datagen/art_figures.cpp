@@ -44,7 +44,7 @@ Canvas drawTitle() {
       if (layer == 1 && hashUnit(i, 9, 104) < 0.35f) fillCircle(c, x + bw * 0.43f, top - 26, 2.5f, hexColor(0xff3020));
       for (float wy = top + 10; wy < h - 8; wy += 14)
         for (float wx = x + 6; wx < x + bw - 8; wx += 11) {
-          float u = hashUnit(static_cast<uint32_t>(wx), static_cast<uint32_t>(wy), 105 + layer);
+          float u = hashUnit(static_cast<uint32_t>(static_cast<int>(wx) + 1000), static_cast<uint32_t>(wy), 105 + layer);
           if (u < (layer == 0 ? 0.22f : 0.38f)) {
             Rgba lit = u < 0.08f ? hexColor(0xd8e8ff) : hexColor(0xffc870);
             lit.a = layer == 0 ? 0.45f : 0.95f;
