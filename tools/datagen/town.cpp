@@ -26,6 +26,7 @@ enum TownMaterial {
 constexpr double GRID_OFFSET = 0.01;
 
 constexpr double DECK_BOTTOM = 11.2;
+constexpr double TREE_CROWN = 2.5;  // the crown starts above everyone's head
 constexpr double WALL_TEXTURE_HEIGHT = 24.0;  // the wall pictures hold eight storeys of 3 units
 constexpr double WALL_TEXTURE_WIDTH = 16.0;   // and four bays of 4 units
 
@@ -215,8 +216,18 @@ struct TownBuilder {
     pillar(cx, cz, 0.1, 5.0);
     crossed(cx, cz, 0.6, 4.6, 5.8, {0.5, 0.5}, {0.75, 0.625});
   }
-  // A tree in the park: crossed cut-outs 5 wide and 10 high.
-  void tree(double cx, double cz) { crossed(cx, cz, 2.5, 0, 10, {0, 0.5}, {0.5, 1}); }
+  // A tree: a solid trunk people walk round, and crossed cut-outs of its
+  // crown above head height, so the clear parts of the picture stand in
+  // nobody's way (every level triangle collides, whatever its alpha).
+  void tree(double cx, double cz) {
+    Rect r{cx - 0.25, cx + 0.25, cz - 0.25, cz + 0.25};
+    wall(r.x0, r.z0, r.x1, r.z0, 0, TREE_CROWN, MAT_ROOF, {0, 0, -1}, 2, 8);
+    wall(r.x1, r.z0, r.x1, r.z1, 0, TREE_CROWN, MAT_ROOF, {1, 0, 0}, 2, 8);
+    wall(r.x1, r.z1, r.x0, r.z1, 0, TREE_CROWN, MAT_ROOF, {0, 0, 1}, 2, 8);
+    wall(r.x0, r.z1, r.x0, r.z0, 0, TREE_CROWN, MAT_ROOF, {-1, 0, 0}, 2, 8);
+    // The picture is 10 units high; its lowest TREE_CROWN units (the trunk) are left out.
+    crossed(cx, cz, 2.5, TREE_CROWN, 10, {0, 0.5}, {0.5, 1 - 0.5 * TREE_CROWN / 10});
+  }
 };
 
 // Town extent (layout units) and its one deliberate way out of the world: a
