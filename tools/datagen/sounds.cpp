@@ -28,6 +28,12 @@ struct LowPass {
   }
 };
 
+// Three one-pole stages: a steeper roll-off, for deep sounds without hiss.
+struct LowPass3 {
+  LowPass a, b, c;
+  float step(float x, float hz) { return c.step(b.step(a.step(x, hz), hz), hz); }
+};
+
 std::vector<float> silence(double seconds) { return std::vector<float>(static_cast<size_t>(seconds * SOUND_RATE), 0.0f); }
 
 // Peak to `peak`, a short fade-in against clicks and a fade-out at the end.
@@ -50,15 +56,18 @@ float env(double t, double attack, double decay) {
 std::vector<float> synthExplosion() {
   std::vector<float> s = silence(1.7);
   Noise n(0xB00Bu);
-  LowPass body, rumble, crack;
+  LowPass crack;
+  LowPass3 body, rumble;
   double phase = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     double t = static_cast<double>(i) / SOUND_RATE;
     float w = n.next();
     // A bright crack for the first instant, a body whose cut-off falls, and a sub-bass thump.
     float c = crack.step(w, 4000) * env(t, 0.001, 0.025);
-    float b = body.step(w, static_cast<float>(180 + 1600 * std::exp(-t / 0.12))) * env(t, 0.004, 0.42);
-    float r = rumble.step(w, 70) * env(t, 0.02, 0.7) * 3.0f;
+    float b = body.step(w, static_cast<float>(160 + 2200 * std::exp(-t / 0.1))) * env(t, 0.004, 0.4) * 2.0f;
+    float r = rumble.step(w, 60) * env(t, 0.02, 0.65) * 9.0f;
+    // Debris: sparse pops in the tail.
+    if (t > 0.15 && (n.state >> 24) < 2) b += 0.6f * n.next() * static_cast<float>(std::exp(-t / 0.5));
     phase += TAU * (38 + 30 * std::exp(-t / 0.15)) / SOUND_RATE;
     float thump = static_cast<float>(std::sin(phase)) * env(t, 0.003, 0.3);
     s[i] = 0.6f * c + 1.4f * b + r + 0.8f * thump;
