@@ -49,9 +49,11 @@ void runPlayingPasses() {
 
 }  // namespace
 
+// A window that could not be made is not reported here: the device then
+// fails and says so.
 int createMainWindow() {
   gameState.mainWindow = platform->createWindow("Kestrelmoor", "template", 20, 20, 800, 600);
-  return 1;
+  return gameState.mainWindow;
 }
 
 void runMessageLoop() {

@@ -36,7 +36,7 @@ int startUp() {
   createHudFont(0, HUD_FONT_HEIGHT);
   // The frame pacing sleeps to the millisecond.
   platform->beginTimerPeriod(1);
-  // The sound library and its six sounds are bound here, once they exist.
+  // Sound (the library and its six sounds) has its place here; this build has none.
   for (int slot = 0; slot < MESH_SLOTS; slot++) loadMesh(MESH_PATHS[slot], slot);
   unloadLevel(LEVEL_SLOT);
   loadLevel(LEVEL_PATH, LEVEL_SLOT, LEVEL_SCALE);
@@ -48,7 +48,7 @@ int startUp() {
 void shutDown() {
   unloadLevel(LEVEL_SLOT);
   releaseMeshes();
-  // The sound library is unbound here, once it exists.
+  // Sound would be unbound here; this build has none.
   platform->endTimerPeriod(1);
   releaseHudFont();
   releaseDevice();
