@@ -12,6 +12,7 @@
 #include "gfx/device.h"
 #include "gfx/gl_device.h"
 #include "platform/platform.h"
+#include "tests/gl/pin_driver.h"
 
 constexpr uint32_t NIGHT = 0xFF142332u;
 
@@ -23,6 +24,7 @@ class GlDeviceTest : public ::testing::Test {
     ASSERT_TRUE(platform->createWindow("Kestrelmoor", "template", 20, 20, 800, 600));
     ASSERT_TRUE(platform->loadGlDriver());
     ASSERT_TRUE(platform->createGlContext(GL_RUNG_ACCELERATED));
+    pinGlDriverModules();
     gfx = glDevice();
     ASSERT_TRUE(gfx->init());
     up_ = true;

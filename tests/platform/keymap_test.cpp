@@ -110,12 +110,12 @@ TEST(KeySnapshot, BothCtrlKeysShareOneEntryAndShortStatesAreRead) {
   uint8_t keys[256];
   buildKeySnapshot(state, SC_COUNT, MOUSE_LEFT, keys);
   EXPECT_EQ(keys[VK_CONTROL], 0x80);
-  EXPECT_EQ(keys['A'], 0x80);
+  EXPECT_EQ(keys[static_cast<uint8_t>('A')], 0x80);
   EXPECT_EQ(keys[VK_LBUTTON], 0x80);
   EXPECT_EQ(countDown(keys), 3);
   // A state table shorter than the modifier scancodes is not read past its end.
   buildKeySnapshot(state, 100, 0, keys);
-  EXPECT_EQ(keys['A'], 0x80);
+  EXPECT_EQ(keys[static_cast<uint8_t>('A')], 0x80);
   EXPECT_EQ(keys[VK_CONTROL], 0);
 }
 
