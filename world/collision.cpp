@@ -191,3 +191,35 @@ void buildTriangleFrames(int slot) {
     if (!modelled) plane.height = std::nan("");
   }
 }
+
+void buildSearchLayout(int slot) {
+  Level& level = levelTable.slots[slot];
+  auto maskOf = [&level](int i) {
+    return static_cast<uint64_t>(level.cellMasks[0][i]) | static_cast<uint64_t>(level.cellMasks[1][i]) << 32;
+  };
+  for (int list = 0; list < OCTANT_LISTS; ++list) {
+    for (int k = 0; k < level.octantCounts[list]; ++k) level.listMasks[list][k] = maskOf(level.octantLists[list][k]);
+  }
+  for (int i = 0; i < level.triangleCount; ++i) {
+    const Triangle& t = level.triangles[i];
+    TriangleBox& box = level.boxes[i];
+    box.lo[0] = std::min({t.p0.x, t.p1.x, t.p2.x});
+    box.lo[1] = std::min({t.p0.y, t.p1.y, t.p2.y});
+    box.lo[2] = std::min({t.p0.z, t.p1.z, t.p2.z});
+    box.hi[0] = std::max({t.p0.x, t.p1.x, t.p2.x});
+    box.hi[1] = std::max({t.p0.y, t.p1.y, t.p2.y});
+    box.hi[2] = std::max({t.p0.z, t.p1.z, t.p2.z});
+  }
+  uint32_t next = 0;
+  for (int list = 0; list <= OCTANT_LISTS; ++list) {
+    for (int cell = 0; cell < 64; ++cell) {
+      level.cellListStart[list * 64 + cell] = next;
+      int count = list < OCTANT_LISTS ? level.octantCounts[list] : level.triangleCount;
+      for (int k = 0; k < count; ++k) {
+        int i = list < OCTANT_LISTS ? level.octantLists[list][k] : k;
+        if (maskOf(i) >> cell & 1) level.cellEntries[next++] = static_cast<uint16_t>(i);
+      }
+    }
+  }
+  level.cellListStart[(OCTANT_LISTS + 1) * 64] = next;
+}

@@ -19,6 +19,8 @@ int octantOf(const Vec3& p);
 void buildOctantLists(int slot);
 void buildCellMasks(int slot);
 void buildTriangleFrames(int slot);
+// The masks rearranged for the search (Level.listMasks, cell lists); after the three above.
+void buildSearchLayout(int slot);
 
 // Column (from x) or row (from z) of the grid cell of a coordinate, 0 to 7.
 // The border cells reach out without limit; where the grid has no extent

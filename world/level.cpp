@@ -120,6 +120,7 @@ int loadLevelMesh(MeshData& mesh, const char* directory, int slot, float scale) 
   buildOctantLists(slot);
   buildCellMasks(slot);
   buildTriangleFrames(slot);
+  buildSearchLayout(slot);
   level.origin = {0, 0, 0};
   level.loaded = 1;
   return 1;

@@ -44,6 +44,11 @@ struct FrameSpan {
   double edgeSpan[3];  // |dx| + |dz| of the edges (p0, p1), (p1, p2), (p2, p0) of the flattened copy
 };
 
+// Triangle i's bounding box in level coordinates.
+struct TriangleBox {
+  float lo[3], hi[3];
+};
+
 struct Level {
   Triangle triangles[maxLevelTriangles];  // scaled, in the mesh's face order
   Vec3 normals[maxLevelTriangles];        // unit; zero for a degenerate face
@@ -65,6 +70,16 @@ struct Level {
   FramePlane framePlanes[maxLevelTriangles];
   FrameSpan frameSpans[maxLevelTriangles];
   double cornerReach;  // largest distance of a corner from the level's origin
+
+  // The search's own layout. listMasks[l][k] is the 64-bit cell mask of entry k
+  // of octant list l, so a list is scanned straight through. For a segment in
+  // one cell, cellEntries from cellListStart[l * 64 + c] to the next start are
+  // the entries of list l (list 11: every triangle in index order) touching
+  // cell c, in list order.
+  uint64_t listMasks[OCTANT_LISTS][maxLevelTriangles];
+  TriangleBox boxes[maxLevelTriangles];
+  uint32_t cellListStart[(OCTANT_LISTS + 1) * 64 + 1];
+  uint16_t cellEntries[2 * 64 * maxLevelTriangles];
 };
 
 struct LevelTable {

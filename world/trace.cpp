@@ -54,6 +54,54 @@ int hitsTriangle(const Level& level, int i, const Vec3& start, const Vec3& end, 
   return 1;
 }
 
+// The first pair turn of the exact test, (x, z) by -heading, depends on the
+// triangle only through the angle: the length and polar angle of an end's
+// (x, z) pair are the same for every candidate, so they are computed once per
+// query. The arithmetic is rotatePair's, step for step, so the results are the same.
+struct PolarXZ {
+  float x, z, r, phi;
+  bool zero;
+};
+
+PolarXZ polarOf(const Vec3& p) {
+  PolarXZ q{p.x, p.z, 0, 0, p.x == 0.0f && p.z == 0.0f};
+  if (!q.zero) {
+    q.r = std::sqrt(p.x * p.x + p.z * p.z);
+    q.phi = std::atan2(p.x, p.z);
+  }
+  return q;
+}
+
+Vec3 turnIntoFrame(const PolarXZ& q, float y, float heading, float tilt) {
+  Vec3 f{q.x, y, q.z};
+  if (!q.zero) {
+    float phi = q.phi + -heading;
+    f.x = q.r * std::sin(phi);
+    f.z = q.r * std::cos(phi);
+  }
+  rotatePair(f.z, f.y, -tilt);
+  return f;
+}
+
+// hitsTriangle with the ends' first turn prepared.
+int hitsTrianglePrepared(const Level& level, int i, const PolarXZ& ps, float sy, const PolarXZ& pe, float ey,
+                         Vec3& point) {
+  float heading = level.frameHeading[i], tilt = level.frameTilt[i];
+  Vec3 s = turnIntoFrame(ps, sy, heading, tilt);
+  Vec3 e = turnIntoFrame(pe, ey, heading, tilt);
+  const Triangle& flat = level.flatTriangles[i];
+  float height = flat.p0.y;
+  if ((s.y > height && e.y > height) || (s.y < height && e.y < height)) return 0;
+  if (s.y == e.y) return 0;
+  float t = std::fabs(s.y - height) / std::fabs(s.y - e.y);
+  Vec3 h{s.x + t * (e.x - s.x), height, s.z + t * (e.z - s.z)};
+  if (!pointInTriangleXZ(h, flat.p0, flat.p1, flat.p2)) return 0;
+  rotatePair(h.z, h.y, tilt);
+  rotatePair(h.x, h.z, heading);
+  point = h;
+  return 1;
+}
+
 struct NoCounts {
   void listed() {}
   void sharedCell() {}
@@ -76,7 +124,12 @@ struct Search {
   const Level& level;
   Counter counter;
   Vec3 s, e;
-  uint32_t low = 0, high = 0;
+  PolarXZ ps{}, pe{};
+  bool prepared = false;  // ps and pe computed
+  double margin = 0;      // how far beyond the segment the exact test can reach
+  double boxLo[3], boxHi[3];  // the segment's bounding box grown by the margin
+  uint64_t mask = 0;  // the segment's cells
+  int cell = -1;      // its one cell, or -1
   double ws[3], we[3];  // the ends in double
   double errS = 0, errE = 0;
   bool modelled = false;
@@ -84,22 +137,45 @@ struct Search {
   float bestDistance = 0;
   Vec3 bestPoint{};
 
-  Search(const Level& l, Counter c, const Vec3& start, const Vec3& end) : level(l), counter(c), s(start), e(end) {
+  Search(const Level& l, Counter c, const Vec3& start, const Vec3& end)
+      : level(l), counter(c), s(start), e(end) {
     ws[0] = s.x, ws[1] = s.y, ws[2] = s.z;
     we[0] = e.x, we[1] = e.y, we[2] = e.z;
     double ls = std::sqrt(dot(ws, ws)), le = std::sqrt(dot(we, we));
     modelled = ls < MODEL_LIMIT && le < MODEL_LIMIT;  // false for anything not finite
     errS = TURN_ERROR * ls + TINY_LENGTH;
     errE = TURN_ERROR * le + TINY_LENGTH;
+    // A hit of the exact test lies within rounding of both the segment and
+    // the triangle: of the ends' turns, and of the flattened corners' turns.
+    margin = 4 * std::max(errS, errE) + 2 * TURN_ERROR * level.cornerReach + TINY_LENGTH;
+    for (int k = 0; k < 3; ++k) {
+      boxLo[k] = std::min(ws[k], we[k]) - margin;
+      boxHi[k] = std::max(ws[k], we[k]) + margin;
+    }
   }
 
-  // True only when the exact test certainly rejects triangle i, or certainly
-  // finds it no nearer than the best hit so far.
-  bool certainlyNotTaken(int i) {
+  // The segment's grown box misses the triangle's box.
+  __attribute__((always_inline)) bool clearOfBox(int i) const {
+    const TriangleBox& b = level.boxes[i];
+    return (boxLo[0] > b.hi[0]) | (boxHi[0] < b.lo[0]) | (boxLo[1] > b.hi[1]) | (boxHi[1] < b.lo[1]) |
+           (boxLo[2] > b.hi[2]) | (boxHi[2] < b.lo[2]);
+  }
+
+  // The pre-tests answer true only when the exact test certainly rejects
+  // triangle i, or certainly finds it no nearer than the best hit so far.
+  // Both ends clearly on one side of the plane height: the cheap test that
+  // settles nearly every candidate.
+  bool clearOfPlane(int i, double& hs, double& he) const {
     const FramePlane& plane = level.framePlanes[i];
-    double hs = dot(plane.up, ws) - plane.height;
-    double he = dot(plane.up, we) - plane.height;
-    if ((hs > errS && he > errE) || (hs < -errS && he < -errE)) return true;
+    hs = dot(plane.up, ws) - plane.height;
+    he = dot(plane.up, we) - plane.height;
+    return ((hs > errS) & (he > errE)) | ((hs < -errS) & (he < -errE));
+  }
+
+  // Near the plane: a crossing certainly outside the flattened triangle, or
+  // certainly no nearer than the best hit so far.
+  __attribute__((noinline)) bool nearPlaneButNotTaken(int i, double hs, double he) {
+    const FramePlane& plane = level.framePlanes[i];
     counter.nearPlane();
 
     // Near a crossing: where does the 32-bit crossing lie, and how far off?
@@ -146,13 +222,26 @@ struct Search {
     return lower > bestDistance;
   }
 
-  void visit(int i) {
-    if (((level.cellMasks[0][i] & low) | (level.cellMasks[1][i] & high)) == 0) return;
+  // Triangle i shares a cell with the segment.
+  __attribute__((always_inline)) void visit(int i) {
     counter.sharedCell();
-    if (modelled && certainlyNotTaken(i)) return;
+    if (modelled && clearOfBox(i)) return;
+    visitNearBox(i);
+  }
+
+  __attribute__((noinline)) void visitNearBox(int i) {
+    if (modelled) {
+      double hs, he;
+      if (clearOfPlane(i, hs, he) || nearPlaneButNotTaken(i, hs, he)) return;
+    }
     counter.exactTest();
+    if (!prepared) {
+      ps = polarOf(s);
+      pe = polarOf(e);
+      prepared = true;
+    }
     Vec3 h;
-    if (!hitsTriangle(level, i, s, e, &h)) return;
+    if (!hitsTrianglePrepared(level, i, ps, s.y, pe, e.y, h)) return;
     counter.hit();
     float d = hitDistance(h, s);
     if (best < 0 || d < bestDistance) {
@@ -162,32 +251,38 @@ struct Search {
     }
   }
 
+  void walkCell(int list) {
+    uint32_t from = level.cellListStart[list * 64 + cell], to = level.cellListStart[list * 64 + cell + 1];
+    for (uint32_t k = from; k < to; ++k) {
+      counter.listed();
+      visit(level.cellEntries[k]);
+    }
+  }
+
   void walk(int list) {
+    if (cell >= 0) return walkCell(list);
+    const uint64_t* masks = level.listMasks[list];
     const uint16_t* indices = level.octantLists[list];
     int count = level.octantCounts[list];
     for (int k = 0; k < count; ++k) {
       counter.listed();
-      visit(indices[k]);
+      if (masks[k] & mask) visit(indices[k]);
     }
   }
 
   void walkAll() {
+    if (cell >= 0) return walkCell(OCTANT_LISTS);
     for (int i = 0; i < level.triangleCount; ++i) {
       counter.listed();
-      visit(i);
+      uint64_t m = static_cast<uint64_t>(level.cellMasks[0][i]) | static_cast<uint64_t>(level.cellMasks[1][i]) << 32;
+      if (m & mask) visit(i);
     }
   }
 };
 
-// The exact test works in 32-bit floats, so it can meet a triangle that the
-// segment only comes within rounding of. The octant choice and the cell mask
-// therefore treat each end as reaching that far: an end within the margin of
-// an octant plane counts on both sides of it, and the segment's cells are
-// those of its bounding box grown by the margin. For ends clear of the planes
-// this is the octant table as it stands; the lists are walked in their order.
 template <typename Counter>
 void chooseAndWalk(const Level& level, const Vec3& s, const Vec3& e, Search<Counter>& search) {
-  double margin = 4 * std::max(search.errS, search.errE) + 2 * TURN_ERROR * level.cornerReach + TINY_LENGTH;
+  double margin = search.margin;
   auto side = [margin](float a, float b) {
     if (a > margin && b > margin) return 1;
     if (a < -margin && b < -margin) return -1;
@@ -199,14 +294,9 @@ void chooseAndWalk(const Level& level, const Vec3& s, const Vec3& e, Search<Coun
   int c1 = cellColumn(level, static_cast<float>(std::max(s.x, e.x) + margin));
   int r0 = cellRow(level, static_cast<float>(std::min(s.z, e.z) - margin));
   int r1 = cellRow(level, static_cast<float>(std::max(s.z, e.z) + margin));
-  uint32_t rowBits = ((2u << c1) - 1) & ~((1u << c0) - 1);
-  for (int row = r0; row <= r1; ++row) {
-    if (row < 4) {
-      search.low |= rowBits << (8 * row);
-    } else {
-      search.high |= rowBits << (8 * (row - 4));
-    }
-  }
+  uint64_t rowBits = ((2u << c1) - 1) & ~((1u << c0) - 1);
+  for (int row = r0; row <= r1; ++row) search.mask |= rowBits << (8 * row);
+  if (c0 == c1 && r0 == r1) search.cell = c0 + 8 * r0;
 
   if (ySide != 0 && xSide != 0 && zSide != 0) {
     int o = (ySide < 0 ? 4 : 0) + (xSide < 0 ? 2 : 0) + (zSide < 0 ? 1 : 0);
@@ -242,7 +332,7 @@ int trace(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* poi
   Search<Counter> search(level, counter, s, e);
   if (!search.modelled) {
     // Coordinates beyond what the pre-tests model: every triangle, exactly.
-    search.low = search.high = ~0u;
+    search.mask = ~uint64_t{0};
     search.walkAll();
   } else {
     chooseAndWalk(level, s, e, search);
