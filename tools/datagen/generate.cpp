@@ -55,10 +55,10 @@ int generateDataFolder(const std::string& root, std::vector<std::string>& proble
   // Both kinds of DDS: compressed where the pictures are soft, plain where edges matter.
   out.write("bb/blood1.dds", encodeDdsDxt5(drawBloodDrop(), 1));
   out.write("bb/blood2.dds", encodeDdsDxt5(drawBloodSplash(), 1));
-  out.write("bb/smoke.dds", encodeDdsDxt5(drawSmoke(), 1));
+  out.write("bb/smoke.dds", encodeDdsDxt5(drawSmoke(), 8));  // with its own mip chain, 128 down to 1
   out.write("bb/mflash.dds", encodeDdsArgb(drawMuzzleFlash(), 1));
   out.write("bb/shellcase.dds", encodeDdsArgb(drawShellCase(), 1));
-  out.write("bb/redlight.dds", encodeDdsArgb(drawRedLight(), 1));
+  out.write("bb/redlight.dds", encodeDdsArgb(drawRedLight(), 7));  // 64 down to 1
 
   out.write("sound/bangexp.wav", encodeWav16(synthExplosion(), SOUND_RATE));
   out.write("sound/hbreak.wav", encodeWav16(synthBodyBreak(), SOUND_RATE));
