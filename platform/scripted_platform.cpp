@@ -181,10 +181,3 @@ void scriptedSetKey(uint8_t vk, int down) {
   else
     state.keys[vk] &= static_cast<uint8_t>(~0x80);
 }
-
-int scriptedCallsAre(const char* const* names) {
-  int i = 0;
-  for (; names[i]; i++)
-    if (i >= state.callCount || std::strcmp(state.calls[i], names[i]) != 0) return 0;
-  return i == state.callCount;
-}

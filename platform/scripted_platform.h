@@ -1,8 +1,9 @@
 // The scripted platform: the same table as the SDL one, driven by a test or a
 // headless tool. Keys and mouse deltas are given per frame, the clock is
-// virtual (it advances only when told, or by what the game sleeps), message
-// boxes are recorded instead of shown, and each rung of the GL ladder can be
-// made to fail. No window, no display, no allocation after reset.
+// virtual (it advances when told, a little on every read, and by what the
+// game sleeps), message boxes and lifecycle calls are recorded instead of
+// done, and each rung of the GL ladder can be made to fail. No window, no
+// display, no allocation after reset.
 #pragma once
 
 #include <cstdint>
@@ -69,5 +70,3 @@ ScriptedPlatformState& scriptedState();
 
 // Convenience for scripts: set or clear one key in the next snapshot.
 void scriptedSetKey(uint8_t vk, int down);
-// 1 when the lifecycle call log holds exactly these names in this order (null-terminated list).
-int scriptedCallsAre(const char* const* names);
