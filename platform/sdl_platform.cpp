@@ -99,7 +99,8 @@ int startVideo() {
   // With an X display and no Wayland one only X11 can work; naming it spares
   // the failed Wayland probe and its complaint on standard error.
   if (!chosen && std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  // About a second in all before giving up.
+  for (int attempt = 0; attempt < 40; ++attempt) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
       if (chosen || (driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) {
@@ -108,7 +109,7 @@ int startVideo() {
       }
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    sleepMs(10);
+    sleepMs(25);
   }
   return 0;
 }
