@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -213,10 +214,12 @@ void registerAll(const char* levelName) {
 }
 
 // Where the time of traceSegment goes, per kind: candidates walked, sharing a
-// cell, near the plane, given the exact test, and hits (two more pair turns each).
-void printCounts() {
-  std::printf("\n%-10s %9s %9s %9s %9s %9s %7s %9s\n", "kind", "listed", "cell", "nearPlane", "exact", "hits",
-              "hit%", "agree%");
+// cell, near the plane, given the exact test, and hits (two more pair turns
+// each); the pair turns' share at the measured cost of one, and the rest.
+void printCounts(const Collector& collector, const char* levelName) {
+  double turn = collector.median("pair_turn");
+  std::printf("\n%-10s %9s %9s %9s %9s %9s %7s %9s %10s %10s\n", "kind", "listed", "cell", "nearPlane", "exact", "hits",
+              "hit%", "agree%", "turns ns", "other ns");
   for (int kind = 0; kind < KINDS; ++kind) {
     TraceCounts c;
     int hitQueries = 0, agree = 0;
@@ -228,9 +231,11 @@ void printCounts() {
       agree += (a == b);
     }
     double n = static_cast<double>(c.queries);
-    std::printf("%-10s %9.1f %9.1f %9.2f %9.2f %9.2f %6.1f%% %8.1f%%\n", KIND_NAMES[kind], c.listed / n,
+    double turns = (4.0 * c.exactTests + 2.0 * c.hits) / n * turn;
+    double total = collector.median(benchName(levelName, KIND_NAMES[kind], TRACE));
+    std::printf("%-10s %9.1f %9.1f %9.2f %9.2f %9.2f %6.1f%% %8.1f%% %10.1f %10.1f\n", KIND_NAMES[kind], c.listed / n,
                 c.sharedCell / n, c.nearPlane / n, c.exactTests / n, c.hits / n, 100.0 * hitQueries / n,
-                100.0 * agree / n);
+                100.0 * agree / n, turns, total - turns);
   }
 }
 
@@ -255,7 +260,7 @@ void printRatios(const Collector& collector, const char* levelName) {
   }
   std::printf("%-10s %10.1f %10.1f %10.1f %9.1fx %9.2fx\n", "mix/query", t / total, b / total, e / total, b / t,
               t / e);
-  std::printf("pair turn: %.1f ns\n", collector.median("pair_turn"));
+  std::printf("pair turn: %.1f ns (one square root, arc tangent, sine and cosine)\n", collector.median("pair_turn"));
 }
 
 void runOn(const char* levelName, Collector& collector) {
@@ -270,8 +275,8 @@ void runOn(const char* levelName, Collector& collector) {
   registerAll(levelName);
   benchmark::RegisterBenchmark("pair_turn", pairTurn);
   benchmark::RunSpecifiedBenchmarks(&collector);
-  printCounts();
   printRatios(collector, levelName);
+  printCounts(collector, levelName);
   releaseEmbree();
 }
 

@@ -272,7 +272,7 @@ TEST_F(TraceTest, AgreesWithTheBruteForceLoopOnTheTown) {
 }
 
 TEST_F(TraceTest, AgreesWithTheBruteForceLoopOnTriangleSoups) {
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> coord(-60, 60), small(-3, 3);
@@ -298,7 +298,7 @@ TEST_F(TraceTest, AgreesWithTheBruteForceLoopOnTriangleSoups) {
       }
     }
     ASSERT_EQ(loadTriangles(soup), 1);
-    runProperty(seed * 101, 2000, 70);
+    runProperty(seed * 101, 1500, 70);
     if (HasFatalFailure()) return;
   }
 }

@@ -1,0 +1,64 @@
+// Damaged .x files through the level loader: decoded, checked, scaled, the
+// collision structure built and queried, then unloaded. A refused file must
+// leave an empty slot; a loaded one must give every device object back.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/mesh_data.h"
+#include "gfx/recording_device.h"
+#include "world/level.h"
+#include "world/trace.h"
+
+namespace {
+
+char tempPath[64];
+
+// Inputs whose first byte is odd go the whole way through loadLevel from a
+// file; the rest are decoded in memory with textures looked up next to the
+// test fixtures, so texture names in the damaged files can find real pictures.
+int loadInput(const uint8_t* data, size_t size) {
+  if (size > 0 && (data[0] & 1)) {
+    FILE* f = std::fopen(tempPath, "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return loadLevel(tempPath, 0, 7.0f);
+  }
+  MeshData mesh;
+  return decodeXFile(data, size, mesh) && loadLevelMesh(mesh, KM_TEST_DATA "/world/", 0, 7.0f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  gfx = recordingDevice(4096, 0);
+  std::snprintf(tempPath, sizeof tempPath, "/tmp/km_level_fuzz_%d.x", static_cast<int>(getpid()));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  recordingLog().clearCalls();
+  const Level& level = levelTable.slots[0];
+  if (loadInput(data, size)) {
+    // Queries across the level and through its corners.
+    for (int i = 0; i < level.triangleCount && i < 64; ++i) {
+      const Triangle& t = level.triangles[i];
+      Vec3 above{t.p0.x, t.p0.y + 1000, t.p0.z}, below{t.p1.x, t.p1.y - 1000, t.p1.z};
+      int triangle = -1;
+      Vec3 point;
+      if (traceSegment(0, above, below, &triangle, &point) && (triangle < 0 || triangle >= level.triangleCount)) {
+        std::abort();
+      }
+      traceSegment(0, t.p2, t.p0, nullptr, nullptr);
+    }
+    unloadLevel(0);
+    if (recordingLog().meshCount != 0 || recordingLog().textureCount != 0) std::abort();
+  } else if (level.loaded || level.mesh || recordingLog().meshCount || recordingLog().textureCount) {
+    std::abort();
+  }
+  return 0;
+}
