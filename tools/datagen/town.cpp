@@ -211,10 +211,14 @@ struct TownBuilder {
     }
   }
 
-  // A street lamp: a thin post and its glow.
-  void lamp(double cx, double cz) {
-    pillar(cx, cz, 0.1, 5.0);
-    crossed(cx, cz, 0.6, 4.6, 5.8, {0.5, 0.5}, {0.75, 0.625});
+  // A street lamp standing at height y: a thin post and its glow.
+  void lamp(double cx, double cz, double y = 0) {
+    Rect r{cx - 0.1, cx + 0.1, cz - 0.1, cz + 0.1};
+    wall(r.x0, r.z0, r.x1, r.z0, y, y + 5, MAT_CONCRETE, {0, 0, -1}, 8, 8);
+    wall(r.x1, r.z0, r.x1, r.z1, y, y + 5, MAT_CONCRETE, {1, 0, 0}, 8, 8);
+    wall(r.x1, r.z1, r.x0, r.z1, y, y + 5, MAT_CONCRETE, {0, 0, 1}, 8, 8);
+    wall(r.x0, r.z1, r.x0, r.z0, y, y + 5, MAT_CONCRETE, {-1, 0, 0}, 8, 8);
+    crossed(cx, cz, 0.6, y + 4.6, y + 5.8, {0.5, 0.5}, {0.75, 0.625});
   }
   // A tree: a solid trunk people walk round, and crossed cut-outs of its
   // crown above head height, so the clear parts of the picture stand in
@@ -273,7 +277,7 @@ const std::vector<Building>& buildings() {
       {{58, 74, 8, 26}, 10, MAT_BRICK},
       {{58, 74, 32, 54}, 22, MAT_OFFICE},
       // south-east
-      {{24, 40, -30, -8}, 14, MAT_BRICK},
+      {{28, 40, -24, -8}, 14, MAT_BRICK},  // short, so the drop point sees the deck
       {{46, 70, -34, -10}, 20, MAT_OFFICE},
       {{12, 26, -70, -48}, 7, MAT_BRICK},
       {{28, 42, -72, -58}, 17, MAT_OFFICE},
@@ -398,6 +402,8 @@ MeshBuild buildTown() {
   const double lamps[][2] = {{54, -52}, {46, -47}, {36, -44}, {22, -44}, {10, -44}, {-10, -44},
                              {-10, -10}, {10, -10}, {25, 40}, {25, 16}, {-23.5, 40}, {62, 5}, {-35, -5}};
   for (const auto& l : lamps) t.lamp(l[0], l[1]);
+  t.lamp(-9, -7, DECK_TOP);  // two on the plaza's south corners
+  t.lamp(9, -7, DECK_TOP);
   const double trees[][2] = {{52, -67}, {71, -67}, {73, -50}, {-7, -40}, {7, -40}, {54, -60}};
   for (const auto& tr : trees) t.tree(tr[0], tr[1]);
 
