@@ -153,9 +153,10 @@ void drawPerson(Canvas& c, float cx, float feet, const Person& p, bool back) {
     fillRect(c, X(-9), Y(79), X(9), Y(73), accent);
     if (!back) fillRect(c, X(2), Y(74), X(6), Y(58), accent);
   }
-  if (p.extra == 2) {  // a bag on a strap
-    strokeLine(c, X(-10), Y(76), X(12), Y(50), 1.5f * s, hexColor(0x3a2010));
-    fillRect(c, X(12), Y(54), X(22), Y(42), accent);
+  if (p.extra == 2) {  // a bag on a strap, on the same shoulder from both sides
+    float side = back ? -1.0f : 1.0f;
+    strokeLine(c, X(-10 * side), Y(76), X(12 * side), Y(50), 1.5f * s, hexColor(0x3a2010));
+    fillRect(c, std::min(X(12 * side), X(22 * side)), Y(54), std::max(X(12 * side), X(22 * side)), Y(42), accent);
   }
   // Neck and head.
   fillRect(c, X(-3), Y(82), X(3), Y(75), skin);
