@@ -26,10 +26,10 @@ const std::string GENERATOR = std::string(KM_BINARY_DIR) + "/tools/datagen/kestr
 
 // Every file the game reads from the data folder, and the pictures the level names.
 const char* const PICTURES[] = {
-    "kmr_vob_title.bmp", "passerby1.dds",       "passerby2.dds",       "passerby3.dds",    "bb/blood1.dds",
-    "bb/blood2.dds",     "bb/mflash.dds",       "bb/shellcase.dds",    "bb/redlight.dds",  "bb/smoke.dds",
-    "model/w_mg.bmp",    "model/w_c4.bmp",      "model/shot.bmp",      "model/w_pre.bmp",  "map/asphalt.bmp",
-    "map/paving.bmp",    "map/wall_brick.bmp",  "map/wall_office.bmp", "map/deck.bmp",     "map/concrete.bmp",
+    "kmr_vob_title.bmp", "passerby1.dds",      "passerby2.dds",       "passerby3.dds",   "bb/blood1.dds",
+    "bb/blood2.dds",     "bb/mflash.dds",      "bb/shellcase.dds",    "bb/redlight.dds", "bb/smoke.dds",
+    "model/w_mg.bmp",    "model/w_c4.bmp",     "model/shot.bmp",      "model/w_pre.bmp", "map/asphalt.bmp",
+    "map/paving.bmp",    "map/wall_brick.bmp", "map/wall_office.bmp", "map/deck.bmp",    "map/concrete.bmp",
     "map/roof.bmp",      "map/signs.dds",
 };
 const char* const MESHES[] = {"model/w_mg.x", "model/w_c4.x", "model/shot.x", "model/w_pre.x", "map/kmr_vob_map0.x"};
@@ -93,12 +93,9 @@ TEST_F(DataFolder, CheckModeFailsOnDamagedFolders) {
     bool cut;
   };
   const Case cases[] = {
-      {"truncated level", "map/kmr_vob_map0.x", 4000, true},
-      {"level texture header", "map/deck.bmp", 0, false},
-      {"people sheet header", "passerby2.dds", 0, false},
-      {"weapon mesh header", "model/shot.x", 0, false},
-      {"sound RIFF tag", "sound/hhit.wav", 0, false},
-      {"sound format tag", "sound/whit2.wav", 20, false},
+      {"truncated level", "map/kmr_vob_map0.x", 4000, true}, {"level texture header", "map/deck.bmp", 0, false},
+      {"people sheet header", "passerby2.dds", 0, false},    {"weapon mesh header", "model/shot.x", 0, false},
+      {"sound RIFF tag", "sound/hhit.wav", 0, false},        {"sound format tag", "sound/whit2.wav", 20, false},
       {"truncated sound", "sound/mg_bang.wav", 30, true},
   };
   for (const Case& c : cases) {
@@ -107,8 +104,10 @@ TEST_F(DataFolder, CheckModeFailsOnDamagedFolders) {
     fs::copy(root / "a", copy, fs::copy_options::recursive);
     fs::path target = copy / "datlib" / c.file;
     std::vector<char> bytes = readAll(target);
-    if (c.cut) bytes.resize(c.offset);
-    else bytes[c.offset] ^= 0x5A;
+    if (c.cut)
+      bytes.resize(c.offset);
+    else
+      bytes[c.offset] ^= 0x5A;
     writeAll(target, bytes);
     EXPECT_NE(run(GENERATOR + " --check " + copy.string()), 0) << c.name;
   }

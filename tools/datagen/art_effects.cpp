@@ -68,7 +68,7 @@ Canvas drawShellCase() {
   float body[] = {11, 6, 21, 6, 21, 26, 11, 26};
   fillPolygon(c, body, 4, hexColor(0xc8a040));
   fillRect(c, 11, 6, 14, 26, hexColor(0xf0d070, 0.8f));  // highlight
-  fillRect(c, 10, 24, 22, 27, hexColor(0x906a20));        // rim
+  fillRect(c, 10, 24, 22, 27, hexColor(0x906a20));       // rim
   for (Rgba& p : c.px)
     if (p.a <= 0) p = Rgba{0.5f, 0.4f, 0.15f, 0};
   return c;

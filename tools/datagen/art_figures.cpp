@@ -44,7 +44,8 @@ Canvas drawTitle() {
       if (layer == 1 && hashUnit(i, 9, 104) < 0.35f) fillCircle(c, x + bw * 0.43f, top - 26, 2.5f, hexColor(0xff3020));
       for (float wy = top + 10; wy < h - 8; wy += 14)
         for (float wx = x + 6; wx < x + bw - 8; wx += 11) {
-          float u = hashUnit(static_cast<uint32_t>(static_cast<int>(wx) + 1000), static_cast<uint32_t>(wy), 105 + layer);
+          float u =
+              hashUnit(static_cast<uint32_t>(static_cast<int>(wx) + 1000), static_cast<uint32_t>(wy), 105 + layer);
           if (u < (layer == 0 ? 0.22f : 0.38f)) {
             Rgba lit = u < 0.08f ? hexColor(0xd8e8ff) : hexColor(0xffc870);
             lit.a = layer == 0 ? 0.45f : 0.95f;
@@ -72,8 +73,7 @@ Canvas drawTitle() {
   const char* name = "KESTRELMOOR";
   float th = 76, tw = textWidth(name, th);
   float tx = (w - tw) / 2, ty = 150;
-  for (int k = 0; k < 4; ++k)
-    drawText(c, name, tx, ty, th, th * (0.5f - k * 0.08f), hexColor(0xff5a28, 0.12f));
+  for (int k = 0; k < 4; ++k) drawText(c, name, tx, ty, th, th * (0.5f - k * 0.08f), hexColor(0xff5a28, 0.12f));
   drawText(c, name, tx + 4, ty + 5, th, th * 0.15f, hexColor(0x000000, 0.6f));
   drawText(c, name, tx, ty, th, th * 0.15f, hexColor(0xff7a3a));
   drawText(c, name, tx, ty, th, th * 0.06f, hexColor(0xffe0b0));
@@ -95,9 +95,9 @@ struct Person {
 
 // One figure standing on the bottom of a 128 by 128 cell, centred.
 void drawPerson(Canvas& c, float cx, float feet, const Person& p, bool back) {
-  float H = p.height, s = H / 96.0f;  // proportions are set for a 96-pixel figure
+  float H = p.height, s = H / 96.0f;                     // proportions are set for a 96-pixel figure
   auto X = [&](float v) { return cx + v * s * 1.15f; };  // a little broad, to read at a distance
-  auto Y = [&](float v) { return feet - v * s; };  // v: height above the feet in figure pixels
+  auto Y = [&](float v) { return feet - v * s; };        // v: height above the feet in figure pixels
   Rgba skin = hexColor(p.skin), hair = hexColor(p.hair), top = hexColor(p.top), topD = hexColor(p.topDark);
   Rgba legs = hexColor(p.legs), shoes = hexColor(p.shoes), accent = hexColor(p.accent);
   Rgba outline = hexColor(0x0c0c10);
@@ -123,10 +123,17 @@ void drawPerson(Canvas& c, float cx, float feet, const Person& p, bool back) {
   fillCircle(c, X(16), Y(42), 3.2f * s, skin);
   // Body: shoulders to hips (or knees for a coat / skirt).
   float bottom = p.coat ? 26 : (p.skirt ? 28 : 44);
-  float body[] = {X(-13), Y(76), X(13), Y(76), X(p.coat || p.skirt ? 15 : 11), Y(bottom),
-                  X(p.coat || p.skirt ? -15 : -11), Y(bottom)};
-  float bodyO[] = {X(-14.5f), Y(77.5f), X(14.5f), Y(77.5f), X(p.coat || p.skirt ? 16.5f : 12.5f), Y(bottom - 1.5f),
-                   X(p.coat || p.skirt ? -16.5f : -12.5f), Y(bottom - 1.5f)};
+  float body[] = {
+      X(-13),   Y(76), X(13), Y(76), X(p.coat || p.skirt ? 15 : 11), Y(bottom), X(p.coat || p.skirt ? -15 : -11),
+      Y(bottom)};
+  float bodyO[] = {X(-14.5f),
+                   Y(77.5f),
+                   X(14.5f),
+                   Y(77.5f),
+                   X(p.coat || p.skirt ? 16.5f : 12.5f),
+                   Y(bottom - 1.5f),
+                   X(p.coat || p.skirt ? -16.5f : -12.5f),
+                   Y(bottom - 1.5f)};
   fillPolygon(c, bodyO, 4, outline);
   fillPolygon(c, body, 4, top);
   if (p.skirt) {

@@ -25,7 +25,8 @@ void drawWindow(Canvas& c, float x0, float y0, float x1, float y1, uint32_t id, 
       Rgba col;
       if (lit) {
         float warm = hashUnit(id, 12);
-        Rgba base = office && warm < 0.4f ? hexColor(0xd8e4e8) : (warm < 0.7f ? hexColor(0xffd27a) : hexColor(0xffb357));
+        Rgba base =
+            office && warm < 0.4f ? hexColor(0xd8e4e8) : (warm < 0.7f ? hexColor(0xffd27a) : hexColor(0xffb357));
         float k = 0.75f + 0.25f * (1 - ty) + 0.1f * std::sin(tx * 3.14159f);
         col = shade(base, k);
         // Curtains at the sides of some rooms.
@@ -241,8 +242,8 @@ Canvas drawSigns() {
     uint32_t glow, board;
   };
   const Board boards[8] = {
-      {"HOTEL", 0xff4fa0, 0x1a0c18}, {"BAR", 0x40e0ff, 0x081820},    {"CAFE", 0xffd040, 0x201808},
-      {"NOODLES", 0xff6a30, 0x200c06}, {"24H", 0x70ff70, 0x081a08},  {"KARAOKE", 0xc070ff, 0x140a20},
+      {"HOTEL", 0xff4fa0, 0x1a0c18},    {"BAR", 0x40e0ff, 0x081820},    {"CAFE", 0xffd040, 0x201808},
+      {"NOODLES", 0xff6a30, 0x200c06},  {"24H", 0x70ff70, 0x081a08},    {"KARAOKE", 0xc070ff, 0x140a20},
       {"PHARMACY", 0x50ff90, 0x06180c}, {"CINEMA", 0xfff0a0, 0x201a10},
   };
   for (int i = 0; i < 8; ++i) {

@@ -130,9 +130,9 @@ int checkDataFolder(const std::string& root) {
   std::string base = root + "/datlib/";
   gfx = recordingDevice(1024, 1024);
 
-  const char* pictures[] = {"kmr_vob_title.bmp", "passerby1.dds",  "passerby2.dds",    "passerby3.dds",
-                            "bb/blood1.dds",     "bb/blood2.dds",  "bb/mflash.dds",    "bb/shellcase.dds",
-                            "bb/redlight.dds",   "model/w_mg.bmp", "model/w_c4.bmp",   "model/shot.bmp",
+  const char* pictures[] = {"kmr_vob_title.bmp", "passerby1.dds",  "passerby2.dds",  "passerby3.dds",
+                            "bb/blood1.dds",     "bb/blood2.dds",  "bb/mflash.dds",  "bb/shellcase.dds",
+                            "bb/redlight.dds",   "model/w_mg.bmp", "model/w_c4.bmp", "model/shot.bmp",
                             "bb/smoke.dds",      "model/w_pre.bmp"};
   for (const char* p : pictures) {
     Image img;
@@ -164,8 +164,8 @@ int checkDataFolder(const std::string& root) {
       r.fail(std::string("sound ") + s + ": " + problem);
     } else {
       double seconds = static_cast<double>(info.dataBytes) / (info.channels * info.bits / 8) / info.rate;
-      std::printf("sound   %-22s PCM %d Hz, %d bit, %d channel(s), %.2f s\n", s, info.rate, info.bits,
-                  info.channels, seconds);
+      std::printf("sound   %-22s PCM %d Hz, %d bit, %d channel(s), %.2f s\n", s, info.rate, info.bits, info.channels,
+                  seconds);
     }
   }
 
@@ -176,8 +176,10 @@ int checkDataFolder(const std::string& root) {
   for (size_t i = 0; i < levelMesh.materials.size(); ++i) {
     const std::string& tex = levelMesh.materials[i].textureFile;
     Image img;
-    if (tex.empty()) r.fail("level material " + std::to_string(i) + " names no texture");
-    else if (!loadImageFile((base + "map/" + tex).c_str(), img)) r.fail("level texture " + tex + " does not decode");
+    if (tex.empty())
+      r.fail("level material " + std::to_string(i) + " names no texture");
+    else if (!loadImageFile((base + "map/" + tex).c_str(), img))
+      r.fail("level texture " + tex + " does not decode");
   }
   unloadLevel(0);
   if (!loadLevel(levelPath.c_str(), 0, static_cast<float>(LEVEL_SCALE))) {
@@ -220,7 +222,9 @@ int checkDataFolder(const std::string& root) {
     }
   }
   unloadLevel(0);
-  if (r.failures) std::printf("%d failure(s)\n", r.failures);
-  else std::printf("data folder passes\n");
+  if (r.failures)
+    std::printf("%d failure(s)\n", r.failures);
+  else
+    std::printf("data folder passes\n");
   return r.failures == 0;
 }

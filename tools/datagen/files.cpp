@@ -109,7 +109,8 @@ static Canvas halve(const Canvas& c) {
         }
       float alpha = 0;
       for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) alpha += c.at(std::min(c.width - 1, 2 * x + dx), std::min(c.height - 1, 2 * y + dy)).a;
+        for (int dx = 0; dx < 2; ++dx)
+          alpha += c.at(std::min(c.width - 1, 2 * x + dx), std::min(c.height - 1, 2 * y + dy)).a;
       out.at(x, y) = Rgba{r / a, g / a, bl / a, alpha * 0.25f};
     }
   return out;

@@ -53,14 +53,14 @@ MeshBuild withTexture(const char* file) {
 MeshBuild buildGunMesh() {
   MeshBuild m = withTexture("w_mg.bmp");
   Region receiver{0, 0, 0.5, 0.5}, barrel{0.5, 0, 1, 0.5}, wood{0.5, 0.5, 1, 1}, mag{0, 0.5, 0.5, 1};
-  box(m, {-0.22, -0.3, -1.0}, {0.22, 0.28, 0.7}, receiver);     // receiver
-  tube(m, 0, 0.05, 0.7, 2.3, 0.12, 0.12, 8, barrel);           // barrel
-  tube(m, 0, 0.05, 0.7, 1.5, 0.2, 0.2, 8, receiver);           // cooling shroud
-  box(m, {-0.05, 0.28, 1.9}, {0.05, 0.45, 2.0}, receiver);     // front sight
-  box(m, {-0.1, 0.28, -0.6}, {0.1, 0.42, -0.3}, receiver);     // rear sight
-  box(m, {-0.14, -1.05, -0.1}, {0.14, -0.3, 0.35}, mag);       // magazine
-  box(m, {-0.12, -0.85, -0.75}, {0.12, -0.3, -0.45}, wood);    // grip
-  box(m, {-0.16, -0.5, -1.9}, {0.16, 0.15, -1.0}, wood);       // stock
+  box(m, {-0.22, -0.3, -1.0}, {0.22, 0.28, 0.7}, receiver);  // receiver
+  tube(m, 0, 0.05, 0.7, 2.3, 0.12, 0.12, 8, barrel);         // barrel
+  tube(m, 0, 0.05, 0.7, 1.5, 0.2, 0.2, 8, receiver);         // cooling shroud
+  box(m, {-0.05, 0.28, 1.9}, {0.05, 0.45, 2.0}, receiver);   // front sight
+  box(m, {-0.1, 0.28, -0.6}, {0.1, 0.42, -0.3}, receiver);   // rear sight
+  box(m, {-0.14, -1.05, -0.1}, {0.14, -0.3, 0.35}, mag);     // magazine
+  box(m, {-0.12, -0.85, -0.75}, {0.12, -0.3, -0.45}, wood);  // grip
+  box(m, {-0.16, -0.5, -1.9}, {0.16, 0.15, -1.0}, wood);     // stock
   return m;
 }
 
@@ -68,10 +68,10 @@ MeshBuild buildBombMesh() {
   MeshBuild m = withTexture("w_c4.bmp");
   Region label{0.1, 0.15, 0.9, 0.45}, body{0, 0.5, 0.7, 1}, panel{0.75, 0.59, 0.97, 0.75};
   box(m, {-0.8, -0.3, -0.5}, {0.8, 0.3, 0.5}, body);
-  box(m, {-0.7, 0.3, -0.35}, {0.2, 0.32, 0.35}, label);       // label on top
-  box(m, {0.3, 0.3, -0.25}, {0.7, 0.55, 0.25}, panel);        // detonator
-  tube(m, 0.5, 0.55, -0.05, 0.05, 0.06, 0.06, 6, panel);      // its lamp
-  box(m, {0.3, 0.3, 0.25}, {0.34, 0.34, 0.45}, panel);        // wire stub
+  box(m, {-0.7, 0.3, -0.35}, {0.2, 0.32, 0.35}, label);   // label on top
+  box(m, {0.3, 0.3, -0.25}, {0.7, 0.55, 0.25}, panel);    // detonator
+  tube(m, 0.5, 0.55, -0.05, 0.05, 0.06, 0.06, 6, panel);  // its lamp
+  box(m, {0.3, 0.3, 0.25}, {0.34, 0.34, 0.45}, panel);    // wire stub
   return m;
 }
 

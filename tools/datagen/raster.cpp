@@ -78,7 +78,8 @@ static float coverage1(float lo, float hi, float p0) {
 
 void fillRect(Canvas& c, float x0, float y0, float x1, float y1, const Rgba& col) {
   int ix0 = std::max(0, static_cast<int>(std::floor(x0))), ix1 = std::min(c.width - 1, static_cast<int>(std::ceil(x1)));
-  int iy0 = std::max(0, static_cast<int>(std::floor(y0))), iy1 = std::min(c.height - 1, static_cast<int>(std::ceil(y1)));
+  int iy0 = std::max(0, static_cast<int>(std::floor(y0))),
+      iy1 = std::min(c.height - 1, static_cast<int>(std::ceil(y1)));
   for (int y = iy0; y <= iy1; ++y) {
     float ky = coverage1(y0, y1, static_cast<float>(y));
     if (ky <= 0) continue;
@@ -148,47 +149,88 @@ void strokeLine(Canvas& c, float x0, float y0, float x1, float y1, float w, cons
 // points, blanks join points into a line, '|' starts a new line.
 static const char* glyphStrokes(char ch) {
   switch (ch) {
-    case 'A': return "06 02 20 42 46|04 44";
-    case 'B': return "00 06 36 45 44 33 03|33 42 41 30 00";
-    case 'C': return "41 30 10 01 05 16 36 45";
-    case 'D': return "00 06 26 44 42 20 00";
-    case 'E': return "40 00 06 46|03 33";
-    case 'F': return "40 00 06|03 33";
-    case 'G': return "41 30 10 01 05 16 36 45 43 23";
-    case 'H': return "00 06|40 46|03 43";
-    case 'I': return "10 30|20 26|16 36";
-    case 'J': return "40 45 36 16 05";
-    case 'K': return "00 06|40 04|13 46";
-    case 'L': return "00 06 46";
-    case 'M': return "06 00 23 40 46";
-    case 'N': return "06 00 46 40";
-    case 'O': return "10 30 41 45 36 16 05 01 10";
-    case 'P': return "06 00 30 41 42 33 03";
-    case 'Q': return "10 30 41 45 36 16 05 01 10|24 46";
-    case 'R': return "06 00 30 41 42 33 03|23 46";
-    case 'S': return "41 30 10 01 02 13 33 44 45 36 16 05";
-    case 'T': return "00 40|20 26";
-    case 'U': return "00 05 16 36 45 40";
-    case 'V': return "00 26 40";
-    case 'W': return "00 16 23 36 40";
-    case 'X': return "00 46|40 06";
-    case 'Y': return "00 23 40|23 26";
-    case 'Z': return "00 40 06 46";
-    case '0': return "10 30 41 45 36 16 05 01 10";
-    case '1': return "11 20 26|16 36";
-    case '2': return "01 10 30 41 42 06 46";
-    case '3': return "01 10 30 41 42 33 13|33 44 45 36 16 05";
-    case '4': return "36 30 04 44";
-    case '5': return "40 00 03 33 44 45 36 06";
-    case '6': return "41 30 10 01 05 16 36 45 44 33 03";
-    case '7': return "00 40 16";
-    case '8': return "13 02 01 10 30 41 42 33 13 04 05 16 36 45 44 33";
-    case '9': return "43 03 02 01 10 30 41 45 36 16";
-    case '-': return "03 43";
-    case '.': return "26 26";
-    case '!': return "20 24|26 26";
-    case '/': return "06 40";
-    default: return "";
+    case 'A':
+      return "06 02 20 42 46|04 44";
+    case 'B':
+      return "00 06 36 45 44 33 03|33 42 41 30 00";
+    case 'C':
+      return "41 30 10 01 05 16 36 45";
+    case 'D':
+      return "00 06 26 44 42 20 00";
+    case 'E':
+      return "40 00 06 46|03 33";
+    case 'F':
+      return "40 00 06|03 33";
+    case 'G':
+      return "41 30 10 01 05 16 36 45 43 23";
+    case 'H':
+      return "00 06|40 46|03 43";
+    case 'I':
+      return "10 30|20 26|16 36";
+    case 'J':
+      return "40 45 36 16 05";
+    case 'K':
+      return "00 06|40 04|13 46";
+    case 'L':
+      return "00 06 46";
+    case 'M':
+      return "06 00 23 40 46";
+    case 'N':
+      return "06 00 46 40";
+    case 'O':
+      return "10 30 41 45 36 16 05 01 10";
+    case 'P':
+      return "06 00 30 41 42 33 03";
+    case 'Q':
+      return "10 30 41 45 36 16 05 01 10|24 46";
+    case 'R':
+      return "06 00 30 41 42 33 03|23 46";
+    case 'S':
+      return "41 30 10 01 02 13 33 44 45 36 16 05";
+    case 'T':
+      return "00 40|20 26";
+    case 'U':
+      return "00 05 16 36 45 40";
+    case 'V':
+      return "00 26 40";
+    case 'W':
+      return "00 16 23 36 40";
+    case 'X':
+      return "00 46|40 06";
+    case 'Y':
+      return "00 23 40|23 26";
+    case 'Z':
+      return "00 40 06 46";
+    case '0':
+      return "10 30 41 45 36 16 05 01 10";
+    case '1':
+      return "11 20 26|16 36";
+    case '2':
+      return "01 10 30 41 42 06 46";
+    case '3':
+      return "01 10 30 41 42 33 13|33 44 45 36 16 05";
+    case '4':
+      return "36 30 04 44";
+    case '5':
+      return "40 00 03 33 44 45 36 06";
+    case '6':
+      return "41 30 10 01 05 16 36 45 44 33 03";
+    case '7':
+      return "00 40 16";
+    case '8':
+      return "13 02 01 10 30 41 42 33 13 04 05 16 36 45 44 33";
+    case '9':
+      return "43 03 02 01 10 30 41 45 36 16";
+    case '-':
+      return "03 43";
+    case '.':
+      return "26 26";
+    case '!':
+      return "20 24|26 26";
+    case '/':
+      return "06 40";
+    default:
+      return "";
   }
 }
 
@@ -217,8 +259,10 @@ float drawText(Canvas& c, const std::string& text, float x, float y, float h, fl
         continue;
       }
       float qx = ox + (p[0] - '0') * s, qy = y + (p[1] - '0') * s;
-      if (have) strokeLine(c, px, py, qx, qy, w, col);
-      else if (p[2] != ' ') strokeLine(c, qx, qy, qx, qy, w, col);  // a lone point is a dot
+      if (have)
+        strokeLine(c, px, py, qx, qy, w, col);
+      else if (p[2] != ' ')
+        strokeLine(c, qx, qy, qx, qy, w, col);  // a lone point is a dot
       px = qx, py = qy, have = true;
       p += 2;
     }

@@ -34,7 +34,9 @@ struct LowPass3 {
   float step(float x, float hz) { return c.step(b.step(a.step(x, hz), hz), hz); }
 };
 
-std::vector<float> silence(double seconds) { return std::vector<float>(static_cast<size_t>(seconds * SOUND_RATE), 0.0f); }
+std::vector<float> silence(double seconds) {
+  return std::vector<float>(static_cast<size_t>(seconds * SOUND_RATE), 0.0f);
+}
 
 // Peak to `peak`, a short fade-in against clicks and a fade-out at the end.
 void finish(std::vector<float>& s, float peak) {
@@ -148,7 +150,8 @@ std::vector<float> synthRicochet(int variant) {
     double f = f1 + (f0 - f1) * std::exp(-t / 0.12) + 60 * std::sin(TAU * vib * t);
     phase += TAU * f / SOUND_RATE;
     phase2 += TAU * f * 1.5 / SOUND_RATE;
-    float whine = static_cast<float>(std::sin(phase) + 0.25 * std::sin(phase2)) * env(t - 0.004 < 0 ? 0 : t - 0.004, 0.01, 0.11);
+    float whine =
+        static_cast<float>(std::sin(phase) + 0.25 * std::sin(phase2)) * env(t - 0.004 < 0 ? 0 : t - 0.004, 0.01, 0.11);
     s[i] = click + 0.55f * whine + 0.05f * w * env(t, 0.001, 0.05);
   }
   finish(s, 0.7f);

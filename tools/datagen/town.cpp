@@ -26,7 +26,7 @@ enum TownMaterial {
 constexpr double GRID_OFFSET = 0.01;
 
 constexpr double DECK_BOTTOM = 11.2;
-constexpr double TREE_CROWN = 2.5;  // the crown starts above everyone's head
+constexpr double TREE_CROWN = 2.5;            // the crown starts above everyone's head
 constexpr double WALL_TEXTURE_HEIGHT = 24.0;  // the wall pictures hold eight storeys of 3 units
 constexpr double WALL_TEXTURE_WIDTH = 16.0;   // and four bays of 4 units
 
@@ -78,7 +78,8 @@ struct TownBuilder {
         if (f.square && latticeDistance(x0, z0, x1, z1, f.x, f.z) < 2e-3) return false;
       return true;
     };
-    UV t00{ax / tile, -az / tile}, t10{ax1 / tile, -az / tile}, t11{ax1 / tile, -az1 / tile}, t01{ax / tile, -az1 / tile};
+    UV t00{ax / tile, -az / tile}, t10{ax1 / tile, -az / tile}, t11{ax1 / tile, -az1 / tile},
+        t01{ax / tile, -az1 / tile};
     P3 p00 = at(r.x0, y, r.z0), p10 = at(r.x1, y, r.z0), p11 = at(r.x1, y, r.z1), p01 = at(r.x0, y, r.z1);
     if (clear(ax, az, ax1, az1)) {
       quad(p00, p10, p11, p01, t00, t10, t11, t01, m, side, false);
@@ -295,17 +296,17 @@ const std::vector<Building>& buildings() {
 
 const std::vector<FixedPoint>& fixedPoints() {
   static const std::vector<FixedPoint> list = {
-      {"drop point", 63, -59, true},   {"group 1", 0, -35, true},  {"group 2", -14, -24, true},
-      {"group 3", 16, -21, true},      {"group 4", 32, 23, true},  {"group 5", -28, 10, true},
-      {"replenish", 0, 0, true},       {"gathering", 0, -16, false},
+      {"drop point", 63, -59, true}, {"group 1", 0, -35, true},    {"group 2", -14, -24, true},
+      {"group 3", 16, -21, true},    {"group 4", 32, 23, true},    {"group 5", -28, 10, true},
+      {"replenish", 0, 0, true},     {"gathering", 0, -16, false},
   };
   return list;
 }
 
 const std::vector<LevelTexture>& levelTextures() {
   static const std::vector<LevelTexture> list = {
-      {"asphalt.bmp"}, {"paving.bmp"}, {"wall_brick.bmp"}, {"wall_office.bmp"},
-      {"deck.bmp"},    {"concrete.bmp"}, {"roof.bmp"},     {"signs.dds"},
+      {"asphalt.bmp"}, {"paving.bmp"},   {"wall_brick.bmp"}, {"wall_office.bmp"},
+      {"deck.bmp"},    {"concrete.bmp"}, {"roof.bmp"},       {"signs.dds"},
   };
   return list;
 }
@@ -360,7 +361,7 @@ MeshBuild buildTown() {
   t.ramp(RAMP_N, 0);
   t.ramp(RAMP_E, 1);
   t.ramp(RAMP_S, 2);
-  const double pillars[][2] = {{-8, -6}, {8, -6}, {-8, 6}, {8, 6},     {0, 16},    {0, 24},   {18, 0},
+  const double pillars[][2] = {{-8, -6}, {8, -6},  {-8, 6},  {8, 6},   {0, 16},    {0, 24},   {18, 0},
                                {26, 0},  {-16, 0}, {-22, 0}, {-28, 0}, {-28, -10}, {-28, -18}};
   for (const auto& p : pillars) t.pillar(p[0], p[1], 0.75, DECK_BOTTOM);
   t.block(KIOSK, DECK_TOP, KIOSK_ROOF, MAT_OFFICE, 4.0);
@@ -382,25 +383,33 @@ MeshBuild buildTown() {
     double along, width;
   };
   const SignSpot spots[] = {
-      {5, 0, 0, 3, 6},  {7, 0, 1, 4, 6},  {13, 3, 2, 6, 6},  {14, 0, 3, 8, 7},  {17, 1, 4, 6, 7},
-      {20, 1, 5, 8, 6}, {21, 1, 6, 1, 6}, {9, 3, 7, 4, 6},   {15, 2, 0, 4, 6},  {3, 0, 2, 2, 6},
-      {10, 0, 3, 8, 7}, {12, 3, 5, 6, 6}, {1, 1, 6, 4, 6},   {18, 1, 1, 5, 6},
+      {5, 0, 0, 3, 6},  {7, 0, 1, 4, 6},  {13, 3, 2, 6, 6}, {14, 0, 3, 8, 7}, {17, 1, 4, 6, 7},
+      {20, 1, 5, 8, 6}, {21, 1, 6, 1, 6}, {9, 3, 7, 4, 6},  {15, 2, 0, 4, 6}, {3, 0, 2, 2, 6},
+      {10, 0, 3, 8, 7}, {12, 3, 5, 6, 6}, {1, 1, 6, 4, 6},  {18, 1, 1, 5, 6},
   };
   for (const SignSpot& sp : spots) {
     const Rect& r = list[sp.building].r;
     double y = 3.6, h = sp.width / 2;
     switch (sp.face) {
-      case 0: t.sign(r.x0, r.z0, r.x1, r.z0, sp.along, sp.width, y, h, sp.slot, s); break;  // south face
-      case 1: t.sign(r.x1, r.z0, r.x1, r.z1, sp.along, sp.width, y, h, sp.slot, e); break;  // east face
-      case 2: t.sign(r.x1, r.z1, r.x0, r.z1, sp.along, sp.width, y, h, sp.slot, n); break;  // north face
-      default: t.sign(r.x0, r.z1, r.x0, r.z0, sp.along, sp.width, y, h, sp.slot, w); break;  // west face
+      case 0:
+        t.sign(r.x0, r.z0, r.x1, r.z0, sp.along, sp.width, y, h, sp.slot, s);
+        break;  // south face
+      case 1:
+        t.sign(r.x1, r.z0, r.x1, r.z1, sp.along, sp.width, y, h, sp.slot, e);
+        break;  // east face
+      case 2:
+        t.sign(r.x1, r.z1, r.x0, r.z1, sp.along, sp.width, y, h, sp.slot, n);
+        break;  // north face
+      default:
+        t.sign(r.x0, r.z1, r.x0, r.z0, sp.along, sp.width, y, h, sp.slot, w);
+        break;  // west face
     }
   }
   t.sign(KIOSK.x0, KIOSK.z0, KIOSK.x1, KIOSK.z0, 0.5, 4, 14.3, 2, 4, s);
 
   // Street lamps along the avenue from the drop point, round the market and in the side streets.
-  const double lamps[][2] = {{54, -52}, {46, -47}, {36, -44}, {22, -44}, {10, -44}, {-10, -44},
-                             {-10, -10}, {10, -10}, {25, 40}, {25, 16}, {-23.5, 40}, {62, 5}, {-35, -5}};
+  const double lamps[][2] = {{54, -52}, {46, -47}, {36, -44}, {22, -44},   {10, -44}, {-10, -44}, {-10, -10},
+                             {10, -10}, {25, 40},  {25, 16},  {-23.5, 40}, {62, 5},   {-35, -5}};
   for (const auto& l : lamps) t.lamp(l[0], l[1]);
   t.lamp(-9, -7, DECK_TOP);  // two on the plaza's south corners
   t.lamp(9, -7, DECK_TOP);

@@ -35,8 +35,10 @@ Canvas drawTownMap(const MeshBuild& town, int pixels) {
     P3 n = normalized(faceCross(a, b, d));
     if (n.y < 0.1) continue;
     double ax = px(a.x), ay = pz(a.z), bx = px(b.x), by = pz(b.z), dx = px(d.x), dy = pz(d.z);
-    int minx = std::max(0, static_cast<int>(std::min({ax, bx, dx}))), maxx = std::min(w - 1, static_cast<int>(std::max({ax, bx, dx})) + 1);
-    int miny = std::max(0, static_cast<int>(std::min({ay, by, dy}))), maxy = std::min(h - 1, static_cast<int>(std::max({ay, by, dy})) + 1);
+    int minx = std::max(0, static_cast<int>(std::min({ax, bx, dx}))),
+        maxx = std::min(w - 1, static_cast<int>(std::max({ax, bx, dx})) + 1);
+    int miny = std::max(0, static_cast<int>(std::min({ay, by, dy}))),
+        maxy = std::min(h - 1, static_cast<int>(std::max({ay, by, dy})) + 1);
     double den = (by - dy) * (ax - dx) + (dx - bx) * (ay - dy);
     if (std::fabs(den) < 1e-12) continue;
     for (int y = miny; y <= maxy; ++y)

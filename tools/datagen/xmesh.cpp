@@ -29,8 +29,8 @@ void MeshBuild::quad(const P3& a, const P3& b, const P3& c, const P3& d, const U
   tri(a, c, d, ta, tc, td, material);
 }
 
-void MeshBuild::quadAlt(const P3& a, const P3& b, const P3& c, const P3& d, const UV& ta, const UV& tb,
-                        const UV& tc, const UV& td, int material) {
+void MeshBuild::quadAlt(const P3& a, const P3& b, const P3& c, const P3& d, const UV& ta, const UV& tb, const UV& tc,
+                        const UV& td, int material) {
   tri(a, b, d, ta, tb, td, material);
   tri(b, c, d, tb, tc, td, material);
 }
@@ -77,8 +77,7 @@ std::string writeXText(const MeshBuild& mesh, const char* name, double scale) {
     for (int k = 0; k < 3; ++k) {
       const P3& p = mesh.vertices[mesh.faces[order[i]].v[k]].p;
       bool last = i + 1 == order.size() && k == 2;
-      appendf(s, "  %.6f;%.6f;%.6f;%s\n", clean(p.x * scale), clean(p.y * scale), clean(p.z * scale),
-              last ? ";" : ",");
+      appendf(s, "  %.6f;%.6f;%.6f;%s\n", clean(p.x * scale), clean(p.y * scale), clean(p.z * scale), last ? ";" : ",");
     }
   std::snprintf(buf, sizeof buf, "  %zu;\n", order.size());
   s += buf;

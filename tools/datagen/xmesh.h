@@ -42,8 +42,8 @@ struct MeshBuild {
   // Triangle a, b, c (clockwise seen from its visible side).
   void tri(const P3& a, const P3& b, const P3& c, const UV& ta, const UV& tb, const UV& tc, int material);
   // Quad a, b, c, d in clockwise order, split along a-c.
-  void quad(const P3& a, const P3& b, const P3& c, const P3& d, const UV& ta, const UV& tb, const UV& tc,
-            const UV& td, int material);
+  void quad(const P3& a, const P3& b, const P3& c, const P3& d, const UV& ta, const UV& tb, const UV& tc, const UV& td,
+            int material);
   // The same quad split along b-d.
   void quadAlt(const P3& a, const P3& b, const P3& c, const P3& d, const UV& ta, const UV& tb, const UV& tc,
                const UV& td, int material);

@@ -41,7 +41,7 @@ const View VIEWS[] = {
 };
 
 const char* const MESH_PATHS[MESH_SLOTS] = {"./datlib/model/w_mg.x", "./datlib/model/w_c4.x", "./datlib/model/shot.x",
-                                             "./datlib/model/w_pre.x"};
+                                            "./datlib/model/w_pre.x"};
 
 // Message boxes go to standard error: nobody is there to close them.
 void printMessage(const char* caption, const char* text) { std::fprintf(stderr, "%s: %s\n", caption, text); }
@@ -102,8 +102,10 @@ int main(int argc, char** argv) {
     drawLevel(0);
     gfx->endScene();
     std::string path = out + "/" + v.name + ".png";
-    if (!savePng(path)) ok = 0;
-    else std::printf("%s\n", path.c_str());
+    if (!savePng(path))
+      ok = 0;
+    else
+      std::printf("%s\n", path.c_str());
     gfx->present();
   }
   // The four weapon meshes at their draw scales, side on, in front of the market camera.
@@ -122,8 +124,10 @@ int main(int argc, char** argv) {
   drawMesh(0.2f, 1.2f, -42.5f, 0, half, 0, 0.5f, TEX_SHOT, MESH_SHOT);
   drawMesh(1.0f, 1.2f, -42.5f, 0.3f, 0.6f, 0, 0.2f, TEX_W_PRE, MESH_W_PRE);
   gfx->endScene();
-  if (!savePng(out + "/weapons.png")) ok = 0;
-  else std::printf("%s\n", (out + "/weapons.png").c_str());
+  if (!savePng(out + "/weapons.png"))
+    ok = 0;
+  else
+    std::printf("%s\n", (out + "/weapons.png").c_str());
   gfx->present();
   releaseMeshes();
 
@@ -133,8 +137,10 @@ int main(int argc, char** argv) {
   gfx->beginScene();
   drawTitleScreen();
   gfx->endScene();
-  if (!savePng(out + "/title.png")) ok = 0;
-  else std::printf("%s\n", (out + "/title.png").c_str());
+  if (!savePng(out + "/title.png"))
+    ok = 0;
+  else
+    std::printf("%s\n", (out + "/title.png").c_str());
   gfx->present();
 
   unloadLevel(0);
