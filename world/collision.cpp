@@ -217,7 +217,7 @@ void buildSearchLayout(int slot) {
       int count = list < OCTANT_LISTS ? level.octantCounts[list] : level.triangleCount;
       for (int k = 0; k < count; ++k) {
         int i = list < OCTANT_LISTS ? level.octantLists[list][k] : k;
-        if (maskOf(i) >> cell & 1) level.cellEntries[next++] = static_cast<uint16_t>(i);
+        if (maskOf(i) >> cell & 1) level.cellEntries[next++] = {level.boxes[i], i};
       }
     }
   }

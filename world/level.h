@@ -49,6 +49,13 @@ struct TriangleBox {
   float lo[3], hi[3];
 };
 
+// One entry of a per-cell candidate list: the triangle with its box, so the
+// walk over a cell reads one contiguous run.
+struct CellEntry {
+  TriangleBox box;
+  int32_t triangle;
+};
+
 struct Level {
   Triangle triangles[maxLevelTriangles];  // scaled, in the mesh's face order
   Vec3 normals[maxLevelTriangles];        // unit; zero for a degenerate face
@@ -79,7 +86,7 @@ struct Level {
   uint64_t listMasks[OCTANT_LISTS][maxLevelTriangles];
   TriangleBox boxes[maxLevelTriangles];
   uint32_t cellListStart[(OCTANT_LISTS + 1) * 64 + 1];
-  uint16_t cellEntries[2 * 64 * maxLevelTriangles];
+  CellEntry cellEntries[2 * 64 * maxLevelTriangles];
 };
 
 struct LevelTable {

@@ -127,7 +127,7 @@ struct Search {
   PolarXZ ps{}, pe{};
   bool prepared = false;  // ps and pe computed
   double margin = 0;      // how far beyond the segment the exact test can reach
-  double boxLo[3], boxHi[3];  // the segment's bounding box grown by the margin
+  float boxLo[3], boxHi[3];  // the segment's bounding box grown by the margin, rounded outward
   uint64_t mask = 0;  // the segment's cells
   int cell = -1;      // its one cell, or -1
   double ws[3], we[3];  // the ends in double
@@ -149,14 +149,15 @@ struct Search {
     // the triangle: of the ends' turns, and of the flattened corners' turns.
     margin = 4 * std::max(errS, errE) + 2 * TURN_ERROR * level.cornerReach + TINY_LENGTH;
     for (int k = 0; k < 3; ++k) {
-      boxLo[k] = std::min(ws[k], we[k]) - margin;
-      boxHi[k] = std::max(ws[k], we[k]) + margin;
+      // Rounding to nearest moves by at most half a 32-bit step: widened by a whole one first.
+      double lo = std::min(ws[k], we[k]) - margin, hi = std::max(ws[k], we[k]) + margin;
+      boxLo[k] = static_cast<float>(lo - std::fabs(lo) * 0x1p-23 - 1e-37);
+      boxHi[k] = static_cast<float>(hi + std::fabs(hi) * 0x1p-23 + 1e-37);
     }
   }
 
   // The segment's grown box misses the triangle's box.
-  __attribute__((always_inline)) bool clearOfBox(int i) const {
-    const TriangleBox& b = level.boxes[i];
+  __attribute__((always_inline)) bool clearOfBox(const TriangleBox& b) const {
     return (boxLo[0] > b.hi[0]) | (boxHi[0] < b.lo[0]) | (boxLo[1] > b.hi[1]) | (boxHi[1] < b.lo[1]) |
            (boxLo[2] > b.hi[2]) | (boxHi[2] < b.lo[2]);
   }
@@ -225,7 +226,7 @@ struct Search {
   // Triangle i shares a cell with the segment.
   __attribute__((always_inline)) void visit(int i) {
     counter.sharedCell();
-    if (modelled && clearOfBox(i)) return;
+    if (modelled && clearOfBox(level.boxes[i])) return;
     visitNearBox(i);
   }
 
@@ -255,7 +256,10 @@ struct Search {
     uint32_t from = level.cellListStart[list * 64 + cell], to = level.cellListStart[list * 64 + cell + 1];
     for (uint32_t k = from; k < to; ++k) {
       counter.listed();
-      visit(level.cellEntries[k]);
+      const CellEntry& entry = level.cellEntries[k];
+      counter.sharedCell();
+      if (modelled && clearOfBox(entry.box)) continue;
+      visitNearBox(entry.triangle);
     }
   }
 
