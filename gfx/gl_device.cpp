@@ -141,6 +141,10 @@ struct VertexLayout {
 struct DeviceState {
   int up;
   GLuint program, streamVao, streamVbo, sampler;
+  // The frame is drawn off screen into a colour buffer without alpha and a
+  // 16-bit depth buffer, whatever the window's visual offers, and copied to
+  // the window at present.
+  GLuint frameBuffer, colorBuffer, depthBuffer;
   GLintptr streamOffset;
   Uniforms u;
   float viewportW, viewportH;
@@ -467,6 +471,23 @@ void chooseResetQuery() {
 
 void releaseAll();
 
+int createFrameBuffer(GLsizei w, GLsizei h) {
+  glGenFramebuffers(1, &dev.frameBuffer);
+  glGenRenderbuffers(1, &dev.colorBuffer);
+  glGenRenderbuffers(1, &dev.depthBuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, dev.colorBuffer);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, dev.depthBuffer);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, dev.frameBuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, dev.colorBuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, dev.depthBuffer);
+  const int complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glViewport(0, 0, w, h);
+  return complete;
+}
+
 // Render and stage states as a fresh fixed-function device starts with them.
 void setDefaultStates() {
   std::memset(dev.renderStates, 0, sizeof dev.renderStates);
@@ -523,7 +544,7 @@ int devInit() {
   glGetIntegerv(GL_VIEWPORT, vp);
   dev.viewportW = static_cast<float>(vp[2]);
   dev.viewportH = static_cast<float>(vp[3]);
-  if (vp[2] <= 0 || vp[3] <= 0) {
+  if (vp[2] <= 0 || vp[3] <= 0 || !createFrameBuffer(vp[2], vp[3])) {
     dev.up = 1;
     releaseAll();
     return 0;
@@ -564,6 +585,10 @@ void releaseAll() {
   if (dev.streamVbo) glDeleteBuffers(1, &dev.streamVbo);
   if (dev.streamVao) glDeleteVertexArrays(1, &dev.streamVao);
   if (dev.program) glDeleteProgram(dev.program);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (dev.frameBuffer) glDeleteFramebuffers(1, &dev.frameBuffer);
+  if (dev.colorBuffer) glDeleteRenderbuffers(1, &dev.colorBuffer);
+  if (dev.depthBuffer) glDeleteRenderbuffers(1, &dev.depthBuffer);
   dev = DeviceState{};
 }
 
@@ -685,7 +710,12 @@ void devDrawSubset(MeshId mesh, uint32_t subset) {
 
 PresentResult devPresent() {
   if (!dev.up) return PRESENT_OK;
+  const GLint w = static_cast<GLint>(dev.viewportW), h = static_cast<GLint>(dev.viewportH);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.frameBuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   if (platform && platform->swapBuffers) platform->swapBuffers();
+  glBindFramebuffer(GL_FRAMEBUFFER, dev.frameBuffer);
   if (dev.resetInjected || dev.resetStatus() != GL_NO_ERROR) {
     dev.resetInjected = 0;
     dev.lost = 1;
@@ -908,7 +938,8 @@ int glDeviceReadPixels(int x, int y, int w, int h, uint32_t* argbOut) {
   const int vw = static_cast<int>(dev.viewportW), vh = static_cast<int>(dev.viewportH);
   if (x + w > vw || y + h > vh) return 0;
   glFinish();
-  glReadBuffer(GL_BACK);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.frameBuffer);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
   glReadPixels(x, vh - y - h, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argbOut);
   // GL's rows run bottom up.
   for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-// Reads a rectangle of the back buffer as 0xAARRGGBB, row 0 the top row of the
+// Reads a rectangle of the frame being drawn as 0xAARRGGBB, row 0 the top row of the
 // rectangle, y counted from the top of the window. 1, or 0 when the device is
 // not up or the rectangle leaves the window.
 int glDeviceReadPixels(int x, int y, int w, int h, uint32_t* argbOut);

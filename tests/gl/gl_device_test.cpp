@@ -252,6 +252,44 @@ TEST_F(GlDeviceTest, DepthTestKeepsTheNearerSurfaceWhateverTheOrder) {
   EXPECT_EQ(pixel(400, 300), 0xFF0000FFu);
 }
 
+// The depth the projection gives a point straight ahead, in steps of a 16-bit buffer.
+double depthSteps(double z) { return 150.0 / (150.0 - 0.1) * (z - 0.1) / z * 65535.0; }
+
+// The distance ahead whose depth is `steps` (bisection; depth grows with distance).
+double distanceAt(double steps) {
+  double lo = 1, hi = 149;
+  for (int i = 0; i < 80; ++i) {
+    const double mid = (lo + hi) / 2;
+    (depthSteps(mid) < steps ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+TEST_F(GlDeviceTest, DepthBufferHoldsSixteenBits) {
+  gfx->setRenderState(RS_LIGHTING, 0);
+  setPlayingProjection(matrixIdentity());
+  gfx->setVertexFormat(FVF_POS_COLOR_TEX);
+  auto square = [](double z, uint32_t color) {
+    const float zf = static_cast<float>(z), h = zf;
+    VertexPosColorTex v[4] = {{h, h, zf, color, 1, 0},
+                              {h, -h, zf, color, 1, 1},
+                              {-h, -h, zf, color, 0, 1},
+                              {-h, h, zf, color, 0, 0}};
+    gfx->drawPrimitiveUP(PRIM_TRIANGLE_FAN, 2, v, sizeof(VertexPosColorTex));
+  };
+  // Two surfaces a third of a step apart share one stored depth, so the
+  // farther one drawn second passes the less-or-equal test; one and a half
+  // steps apart, it does not. A deeper buffer would keep the nearer one in both.
+  const double base = std::floor(depthSteps(60.0)) + 0.1;
+  square(distanceAt(base), 0xFF00FF00u);
+  square(distanceAt(base + 0.3), 0xFFFF0000u);
+  EXPECT_EQ(pixel(400, 300), 0xFFFF0000u);
+  gfx->clear(NIGHT, 1.0f);
+  square(distanceAt(base), 0xFF00FF00u);
+  square(distanceAt(base + 1.5), 0xFFFF0000u);
+  EXPECT_EQ(pixel(400, 300), 0xFF00FF00u);
+}
+
 TEST_F(GlDeviceTest, UntexturedFormatsWithoutColourDrawWhite) {
   gfx->setRenderState(RS_LIGHTING, 0);
   setPlayingProjection(matrixIdentity());
