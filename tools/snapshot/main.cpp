@@ -5,10 +5,13 @@
 //   kestrelmoor-snapshot RUN_DIR OUT_DIR     (RUN_DIR holds datlib/)
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "actors/actor.h"
+#include "actors/population.h"
 #include "gfx/device.h"
 #include "gfx/gl_device.h"
 #include "platform/platform.h"
@@ -17,7 +20,9 @@
 #include "render/mesh_draw.h"
 #include "render/resources.h"
 #include "shell/game_state.h"
+#include "shell/random.h"
 #include "world/level.h"
+#include "world/trace.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -42,6 +47,47 @@ const View VIEWS[] = {
 
 const char* const MESH_PATHS[MESH_SLOTS] = {"./datlib/model/w_mg.x", "./datlib/model/w_c4.x", "./datlib/model/shot.x",
                                             "./datlib/model/w_pre.x"};
+
+// A preview of the people sheets on the crowd a new game places: each actor
+// as two back-to-back 2 by 2 quads turned with its heading, front view on the
+// side it faces, one draw per sheet, lighting off.
+void drawCrowdPreview() {
+  static std::vector<VertexPosTex> vertices;
+  gfx->setRenderState(RS_LIGHTING, 0);
+  gfx->setTransform(TRANSFORM_WORLD, matrixIdentity());
+  gfx->setVertexFormat(FVF_POS_TEX);
+  for (int sheet = 1; sheet <= 3; ++sheet) {
+    vertices.clear();
+    for (const Actor& a : actorTable.slots) {
+      if (a.kind == 0 || actorKindTable.kinds[a.kind].sprite != sheet) continue;
+      float c = actorKindTable.kinds[a.kind].spriteHalf ? 0.5f : 0.0f;
+      float rx = a.pos.x + std::sin(a.yaw + 1.570796f), rz = a.pos.z + std::cos(a.yaw + 1.570796f);
+      float lx = a.pos.x + std::sin(a.yaw - 1.570796f), lz = a.pos.z + std::cos(a.yaw - 1.570796f);
+      float top = a.pos.y + 2, foot = a.pos.y;
+      // Front (left half of the sheet), then back (right half), each two triangles.
+      const VertexPosTex quad[12] = {
+          {rx, top, rz, 0.5f, c},
+          {lx, top, lz, 0, c},
+          {lx, foot, lz, 0, c + 0.5f},
+          {rx, foot, rz, 0.5f, c + 0.5f},
+          {rx, top, rz, 0.5f, c},
+          {lx, foot, lz, 0, c + 0.5f},
+          {rx, foot, rz, 0.5f, c + 0.5f},
+          {lx, foot, lz, 1, c + 0.5f},
+          {lx, top, lz, 1, c},
+          {rx, top, rz, 0.5f, c},
+          {rx, foot, rz, 0.5f, c + 0.5f},
+          {lx, top, lz, 1, c},
+      };
+      vertices.insert(vertices.end(), quad, quad + 12);
+    }
+    if (vertices.empty()) continue;
+    gfx->setTexture(0, textureTable.slots[sheet]);
+    gfx->drawPrimitiveUP(PRIM_TRIANGLE_LIST, static_cast<uint32_t>(vertices.size() / 3), vertices.data(),
+                         sizeof(VertexPosTex));
+  }
+  gfx->setRenderState(RS_LIGHTING, 1);
+}
 
 // Message boxes go to standard error: nobody is there to close them.
 void printMessage(const char* caption, const char* text) { std::fprintf(stderr, "%s: %s\n", caption, text); }
@@ -108,6 +154,43 @@ int main(int argc, char** argv) {
       std::printf("%s\n", path.c_str());
     gfx->present();
   }
+  // A crowd on the market and on the plaza, the player among them.
+  seedRandom(20);
+  newGame();
+  // People around the five group centres and on the plaza, each 0.05 above
+  // the highest surface a vertical probe finds, as the game places them.
+  const float centres[][3] = {{0, -35, 80}, {-14, -24, 80}, {16, -21, 70}, {32, 23, 70}, {-28, 10, 80}, {0, 0, 40}};
+  for (const auto& g : centres)
+    for (int n = 0; n < static_cast<int>(g[2]); ++n) {
+      float x = g[0] + (rnd() % 401 - 200) * 0.02f, z = g[1] + (rnd() % 401 - 200) * 0.02f;
+      Vec3 hit;
+      if (traceSegment(0, Vec3{x, 1000.0f, z}, Vec3{x, -1000.0f, z}, nullptr, &hit))
+        spawnActor(hit.x, hit.y + 0.05f, hit.z, (rnd() % 360) * RANDOM_DEGREE, rnd() % 5 + 1);
+    }
+  const View crowdViews[] = {
+      {"crowd-market", {-3.0f, 2.2f, -49.0f}, 0.15f, 0.02f},
+      {"crowd-plaza", {5.0f, 15.5f, -14.0f}, -0.2f, -0.3f},
+  };
+  for (const View& v : crowdViews) {
+    camera.eye = v.eye;
+    camera.yaw = v.yaw;
+    camera.pitch = v.pitch;
+    camera.roll = 0;
+    gfx->clear(CLEAR_COLOR, 1.0f);
+    gfx->beginScene();
+    setCameraMatrices();
+    gfx->setRenderState(RS_LIGHTING, 1);
+    drawLevel(0);
+    drawCrowdPreview();
+    gfx->endScene();
+    std::string path = out + "/" + v.name + ".png";
+    if (!savePng(path))
+      ok = 0;
+    else
+      std::printf("%s\n", path.c_str());
+    gfx->present();
+  }
+
   // The four weapon meshes at their draw scales, side on, in front of the market camera.
   for (int slot = 0; slot < MESH_SLOTS; ++slot) loadMesh(MESH_PATHS[slot], slot);
   camera.eye = Vec3{0.5f, 1.5f, -44.0f};
