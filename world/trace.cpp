@@ -1,6 +1,7 @@
 #include "world/trace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <initializer_list>
 
@@ -83,12 +84,9 @@ Vec3 turnIntoFrame(const PolarXZ& q, float y, float heading, float tilt) {
   return f;
 }
 
-// hitsTriangle with the ends' first turn prepared.
-int hitsTrianglePrepared(const Level& level, int i, const PolarXZ& ps, float sy, const PolarXZ& pe, float ey,
-                         Vec3& point) {
+// hitsTriangle with the ends already turned into triangle i's frame.
+int hitsTriangleFramed(const Level& level, int i, const Vec3& s, const Vec3& e, Vec3& point) {
   float heading = level.frameHeading[i], tilt = level.frameTilt[i];
-  Vec3 s = turnIntoFrame(ps, sy, heading, tilt);
-  Vec3 e = turnIntoFrame(pe, ey, heading, tilt);
   const Triangle& flat = level.flatTriangles[i];
   float height = flat.p0.y;
   if ((s.y > height && e.y > height) || (s.y < height && e.y < height)) return 0;
@@ -126,6 +124,11 @@ struct Search {
   Vec3 s, e;
   PolarXZ ps{}, pe{};
   bool prepared = false;  // ps and pe computed
+  // The ends turned into the frame of the last exact test, reused while the
+  // next candidate has the very same angles (floors, parallel walls).
+  bool framed = false;
+  uint32_t framedHeading = 0, framedTilt = 0;
+  Vec3 fs{}, fe{};
   double margin = 0;      // how far beyond the segment the exact test can reach
   float boxLo[3], boxHi[3];  // the segment's bounding box grown by the margin, rounded outward
   uint64_t mask = 0;  // the segment's cells
@@ -238,11 +241,24 @@ struct Search {
     counter.exactTest();
     if (!prepared) {
       ps = polarOf(s);
-      pe = polarOf(e);
+      // A vertical segment's ends share their (x, z) pair, bit for bit.
+      pe = (std::bit_cast<uint32_t>(e.x) == std::bit_cast<uint32_t>(s.x) &&
+            std::bit_cast<uint32_t>(e.z) == std::bit_cast<uint32_t>(s.z))
+               ? ps
+               : polarOf(e);
       prepared = true;
     }
+    float heading = level.frameHeading[i], tilt = level.frameTilt[i];
+    uint32_t headingBits = std::bit_cast<uint32_t>(heading), tiltBits = std::bit_cast<uint32_t>(tilt);
+    if (!framed || headingBits != framedHeading || tiltBits != framedTilt) {
+      fs = turnIntoFrame(ps, s.y, heading, tilt);
+      fe = turnIntoFrame(pe, e.y, heading, tilt);
+      framed = true;
+      framedHeading = headingBits;
+      framedTilt = tiltBits;
+    }
     Vec3 h;
-    if (!hitsTrianglePrepared(level, i, ps, s.y, pe, e.y, h)) return;
+    if (!hitsTriangleFramed(level, i, fs, fe, h)) return;
     counter.hit();
     float d = hitDistance(h, s);
     if (best < 0 || d < bestDistance) {

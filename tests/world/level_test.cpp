@@ -146,6 +146,27 @@ TEST_F(LevelTest, NineMaterialsKeepTheFirstEightWithTheirTextures) {
   EXPECT_EQ(level.loaded, 0);
 }
 
+TEST_F(LevelTest, TextureNamesAreJoinedToTheFolderAndOnlyReadAsPictures) {
+  struct Case {
+    const char* name;
+    const char* texture;
+    bool loads;
+  } cases[] = {
+      {"next to the mesh", "floor.bmp", true},
+      {"climbing out and back in", "../world/floor.bmp", true},
+      {"absolute name stays below the folder", "/etc/hostname", false},
+      {"a file that is no picture", "floor.x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshData mesh = meshFromTriangles({{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}});
+    mesh.materials[0].textureFile = c.texture;
+    ASSERT_EQ(loadLevelMesh(mesh, DATA.c_str(), 0, 1.0f), 1);
+    EXPECT_EQ(levelTable.slots[0].textures[0] != 0, c.loads);
+    unloadLevel(0);
+  }
+}
+
 TEST_F(LevelTest, SecondLoadIsRefusedAndLeavesTheFirstIntact) {
   ASSERT_EQ(loadTriangles({{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}}), 1);
   const Level& level = levelTable.slots[0];
