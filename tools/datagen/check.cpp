@@ -193,6 +193,17 @@ int checkDataFolder(const std::string& root) {
   if (levelMesh.materials.size() > static_cast<size_t>(LEVEL_MAX_MATERIALS)) r.fail("level has more than 8 materials");
   for (uint32_t i = 0; i < level.materialCount; ++i)
     if (level.textures[i] == 0) r.fail("level texture " + std::to_string(i) + " did not load");
+  // Slopes: faces people stand on (normal within 50 degrees of up) and faces too steep to stand on that are not
+  // walls either, where people would slide.
+  float steepest = 0;
+  int slides = 0;
+  for (int i = 0; i < level.triangleCount; ++i) {
+    float ny = level.normals[i].y;
+    if (ny >= 0.6427876f) steepest = std::fmax(steepest, std::acos(std::fmin(ny, 1.0f)) * 57.29578f);
+    else if (ny > 0.05f) ++slides;
+  }
+  std::printf("level   steepest ground %.1f degrees, %d face(s) too steep to stand on\n", steepest, slides);
+  if (slides) r.fail("level has faces too steep to stand on that are not walls");
 
   // Vertical probes from 1000 down to -1000 over every placement lattice, as the game places people. A folder
   // that already fails is not probed; the queries only read the level, so the squares are probed side by side.
