@@ -85,6 +85,8 @@ in vec2 vUv;
 
 uniform sampler2D uTexture;
 uniform int uTextured;
+uniform ivec3 uColorStage;  // operation, first and second argument of stage 0's colour
+uniform ivec3 uAlphaStage;  // and of its alpha
 uniform int uAlphaTest;
 uniform int uAlphaFunc;  // 1 never .. 8 always
 uniform int uAlphaRef;   // 0..255
@@ -102,9 +104,26 @@ bool alphaPasses(int a) {
   return true;
 }
 
+// Arguments: 0 diffuse, 1 current (the diffuse colour at the first stage), 2 texture.
+vec4 stageArgument(int a, vec4 tex) { return a == 2 ? tex : vColor; }
+
+// Operations: 1 off (passes the diffuse colour on), 2 first argument, 3 second,
+// 4 product, 5 and 6 the product doubled and quadrupled, 7 sum.
+vec4 stageResult(ivec3 stage, vec4 tex) {
+  vec4 a = stageArgument(stage.y, tex), b = stageArgument(stage.z, tex);
+  if (stage.x == 2) return a;
+  if (stage.x == 3) return b;
+  if (stage.x == 4) return a * b;
+  if (stage.x == 5) return min(a * b * 2.0, 1.0);
+  if (stage.x == 6) return min(a * b * 4.0, 1.0);
+  if (stage.x == 7) return min(a + b, 1.0);
+  return vColor;
+}
+
 void main() {
-  vec4 c = vColor;
-  if (uTextured != 0) c *= texture(uTexture, vUv);
+  // An empty texture slot reads as white, leaving the diffuse colour as it is.
+  vec4 tex = uTextured != 0 ? texture(uTexture, vUv) : vec4(1.0);
+  vec4 c = vec4(stageResult(uColorStage, tex).rgb, stageResult(uAlphaStage, tex).a);
   // Compared as the byte value the fixed pipeline compares.
   if (uAlphaTest != 0 && !alphaPasses(int(floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5)))) discard;
   fragColor = c;
@@ -117,7 +136,7 @@ struct Uniforms {
   GLint screenSpace, worldViewProj, normalMatrix, viewport, pixelShift, lighting, hasColor;
   GLint materialDiffuse, materialAmbient, materialEmissive, ambient;
   GLint lightToward, lightDiffuse, lightAmbient;
-  GLint texture, textured, alphaTest, alphaFunc, alphaRef;
+  GLint texture, textured, colorStage, alphaStage, alphaTest, alphaFunc, alphaRef;
 };
 
 struct MeshSlot {
@@ -359,6 +378,11 @@ void prepareDraw(uint32_t fvf, TextureId texture) {
 
   const GLuint tex = texture > 0 && texture <= GFX_MAX_TEXTURES ? dev.textures[texture] : 0;
   glUniform1i(u.textured, tex ? 1 : 0);
+  const uint32_t* st = dev.stageStates;
+  glUniform3i(u.colorStage, static_cast<GLint>(st[TSS_COLOROP]), static_cast<GLint>(st[TSS_COLORARG1] & 0xF),
+              static_cast<GLint>(st[TSS_COLORARG2] & 0xF));
+  glUniform3i(u.alphaStage, static_cast<GLint>(st[TSS_ALPHAOP]), static_cast<GLint>(st[TSS_ALPHAARG1] & 0xF),
+              static_cast<GLint>(st[TSS_ALPHAARG2] & 0xF));
   glBindTexture(GL_TEXTURE_2D, tex);
   glUniform1i(u.alphaTest, dev.renderStates[RS_ALPHATESTENABLE] ? 1 : 0);
   glUniform1i(u.alphaFunc, static_cast<GLint>(dev.renderStates[RS_ALPHAFUNC]));
@@ -447,6 +471,8 @@ void findUniforms(GLuint p, Uniforms& u) {
   u.lightAmbient = glGetUniformLocation(p, "uLightAmbient");
   u.texture = glGetUniformLocation(p, "uTexture");
   u.textured = glGetUniformLocation(p, "uTextured");
+  u.colorStage = glGetUniformLocation(p, "uColorStage");
+  u.alphaStage = glGetUniformLocation(p, "uAlphaStage");
   u.alphaTest = glGetUniformLocation(p, "uAlphaTest");
   u.alphaFunc = glGetUniformLocation(p, "uAlphaFunc");
   u.alphaRef = glGetUniformLocation(p, "uAlphaRef");
@@ -501,10 +527,10 @@ void setDefaultStates() {
   dev.renderStates[RS_LIGHTING] = 1;
   dev.stageStates[TSS_COLOROP] = TOP_MODULATE;
   dev.stageStates[TSS_COLORARG1] = TA_TEXTURE;
-  dev.stageStates[TSS_COLORARG2] = TA_DIFFUSE;
+  dev.stageStates[TSS_COLORARG2] = 1;  // current
   dev.stageStates[TSS_ALPHAOP] = 2;  // first argument
   dev.stageStates[TSS_ALPHAARG1] = TA_TEXTURE;
-  dev.stageStates[TSS_ALPHAARG2] = TA_DIFFUSE;
+  dev.stageStates[TSS_ALPHAARG2] = 1;
   dev.stageStates[TSS_MAGFILTER] = 1;  // point
   dev.stageStates[TSS_MINFILTER] = 1;
   dev.stageStates[TSS_MIPFILTER] = 0;  // none
@@ -672,7 +698,18 @@ void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* v
   if (layout.position == 0 || stride < layout.size) return;
   const uint32_t count = verticesFor(type, primitiveCount);
   const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
-  if (count == 0 || bytes > STREAM_BYTES) return;
+  if (count == 0) return;
+  if (bytes > STREAM_BYTES) {
+    // A list larger than the stream goes in pieces; strips and fans that long are refused.
+    if (type != PRIM_TRIANGLE_LIST) return;
+    const uint32_t perPiece = static_cast<uint32_t>(STREAM_BYTES / (3 * static_cast<GLsizeiptr>(stride)));
+    const uint8_t* at = static_cast<const uint8_t*>(vertices);
+    for (uint32_t done = 0; done < primitiveCount; done += perPiece) {
+      const uint32_t n = primitiveCount - done < perPiece ? primitiveCount - done : perPiece;
+      drawUserVertices(type, n, at + static_cast<size_t>(done) * 3 * stride, stride, fvf, texture);
+    }
+    return;
+  }
   glBindVertexArray(dev.streamVao);
   glBindBuffer(GL_ARRAY_BUFFER, dev.streamVbo);
   // Append, and hand the driver a fresh store when full, so no draw waits for

@@ -113,6 +113,44 @@ TEST_F(GlDeviceTest, AlphaTestKeepsTwoOutOf255AndDropsOne) {
   }
 }
 
+struct StageCase {
+  const char* name;
+  uint32_t colorOp, alphaOp;  // with the texture first and the diffuse colour second
+  uint32_t vertex, texel, expected;
+};
+
+constexpr uint32_t TOP_SELECT_FIRST = 2, TOP_SELECT_SECOND = 3, TOP_ADD = 7;
+
+const StageCase STAGE_CASES[] = {
+    {"modulateBoth", TOP_MODULATE, TOP_MODULATE, 0xFF808080u, 0xFF40C0FFu, 0xFF206080u},
+    {"textureColourOnly", TOP_SELECT_FIRST, TOP_MODULATE, 0xFF808080u, 0xFF40C0FFu, 0xFF40C0FFu},
+    {"diffuseColourOnly", TOP_SELECT_SECOND, TOP_MODULATE, 0xFF808080u, 0xFF40C0FFu, 0xFF808080u},
+    {"sum", TOP_ADD, TOP_MODULATE, 0xFF808080u, 0xFF40C0FFu, 0xFFC0FFFFu},
+    // Alpha from the texture alone keeps what the vertex alpha would drop, and the reverse.
+    {"textureAlphaOnly", TOP_MODULATE, TOP_SELECT_FIRST, 0x01FFFFFFu, 0xFF00FF00u, 0xFF00FF00u},
+    {"diffuseAlphaOnly", TOP_MODULATE, TOP_SELECT_SECOND, 0xFFFFFFFFu, 0x0100FF00u, 0xFF00FF00u},
+    {"diffuseAlphaDrops", TOP_MODULATE, TOP_SELECT_SECOND, 0x01FFFFFFu, 0xFF00FF00u, NIGHT},
+};
+
+TEST_F(GlDeviceTest, StageZeroCombinesTextureAndDiffuseAsSet) {
+  gfx->setRenderState(RS_ALPHABLENDENABLE, 0);
+  for (const StageCase& c : STAGE_CASES) {
+    SCOPED_TRACE(c.name);
+    gfx->clear(NIGHT, 1.0f);
+    Image img;
+    img.levels.resize(1);
+    img.levels[0].width = img.levels[0].height = 2;
+    img.levels[0].argb.assign(4, c.texel);
+    const TextureId tex = gfx->createTexture(img, 1);
+    ASSERT_NE(tex, 0);
+    gfx->setTextureStageState(0, TSS_COLOROP, c.colorOp);
+    gfx->setTextureStageState(0, TSS_ALPHAOP, c.alphaOp);
+    drawScreenQuad(100, 100, 200, 200, c.vertex, tex);
+    EXPECT_TRUE(colorNear(pixel(150, 150), c.expected, 1));
+    gfx->releaseTexture(tex);
+  }
+}
+
 TEST_F(GlDeviceTest, KeptLowAlphaBlendsOverTheBackground) {
   drawScreenQuad(100, 100, 200, 200, 0x02FFFFFFu);
   // 255 * 2/255 + c * 253/255 for each channel of the night colour.

@@ -57,6 +57,12 @@ class GlDeviceTest : public ::testing::Test {
     gfx->setTextureStageState(0, TSS_MIPFILTER, TEXF_LINEAR);
     gfx->setTextureStageState(0, TSS_MAGFILTER, TEXF_LINEAR);
     gfx->setTextureStageState(0, TSS_MINFILTER, TEXF_LINEAR);
+    gfx->setTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+    gfx->setTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    gfx->setTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+    gfx->setTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+    gfx->setTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+    gfx->setTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
     gfx->setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
     gfx->setRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
     gfx->setRenderState(RS_ALPHABLENDENABLE, 1);
