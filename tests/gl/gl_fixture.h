@@ -2,6 +2,7 @@
 // state, for pixel tests under a display. Skips when there is no display.
 #pragma once
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -32,7 +33,11 @@ class GlDeviceTest : public ::testing::Test {
     gfx->clear(NIGHT, 1.0f);
   }
   void TearDown() override {
-    if (up_) gfx->shutdown();
+    // Whatever a test drew, the device made no call GL refused.
+    if (up_) {
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+      gfx->shutdown();
+    }
     if (platform) {
       platform->destroyGlContext();
       platform->destroyWindow();
