@@ -132,7 +132,8 @@ struct Search {
   double margin = 0;      // how far beyond the segment the exact test can reach
   float boxLo[3], boxHi[3];  // the segment's bounding box grown by the margin, rounded outward
   uint64_t mask = 0;  // the segment's cells
-  int cell = -1;      // its one cell, or -1
+  int cellCount = 0;  // cells in the mask when there are at most MERGED_CELLS, else 0
+  int cells[4];
   double ws[3], we[3];  // the ends in double
   double errS = 0, errE = 0;
   bool modelled = false;
@@ -268,7 +269,7 @@ struct Search {
     }
   }
 
-  void walkCell(int list) {
+  void walkCell(int list, int cell) {
     uint32_t from = level.cellListStart[list * 64 + cell], to = level.cellListStart[list * 64 + cell + 1];
     for (uint32_t k = from; k < to; ++k) {
       counter.listed();
@@ -279,8 +280,40 @@ struct Search {
     }
   }
 
+  // The entries of a few cells' lists merged by triangle index, each once:
+  // lists hold ascending indices, so this is the list's own order.
+  void walkCells(int list) {
+    const CellEntry* at[4];
+    const CellEntry* end[4];
+    int n = 0;
+    for (int c = 0; c < cellCount; ++c) {
+      at[n] = level.cellEntries + level.cellListStart[list * 64 + cells[c]];
+      end[n] = level.cellEntries + level.cellListStart[list * 64 + cells[c] + 1];
+      if (at[n] != end[n]) ++n;
+    }
+    while (n > 0) {
+      int first = 0;
+      for (int j = 1; j < n; ++j) {
+        if (at[j]->triangle < at[first]->triangle) first = j;
+      }
+      const CellEntry& entry = *at[first];
+      for (int j = n - 1; j >= 0; --j) {
+        if (at[j]->triangle == entry.triangle && ++at[j] == end[j]) {
+          at[j] = at[n - 1];
+          end[j] = end[n - 1];
+          --n;
+        }
+      }
+      counter.listed();
+      counter.sharedCell();
+      if (modelled && clearOfBox(entry.box)) continue;
+      visitNearBox(entry.triangle);
+    }
+  }
+
   void walk(int list) {
-    if (cell >= 0) return walkCell(list);
+    if (cellCount == 1) return walkCell(list, cells[0]);
+    if (cellCount > 1) return walkCells(list);
     const uint64_t* masks = level.listMasks[list];
     const uint16_t* indices = level.octantLists[list];
     int count = level.octantCounts[list];
@@ -291,7 +324,8 @@ struct Search {
   }
 
   void walkAll() {
-    if (cell >= 0) return walkCell(OCTANT_LISTS);
+    if (cellCount == 1) return walkCell(OCTANT_LISTS, cells[0]);
+    if (cellCount > 1) return walkCells(OCTANT_LISTS);
     for (int i = 0; i < level.triangleCount; ++i) {
       counter.listed();
       uint64_t m = static_cast<uint64_t>(level.cellMasks[0][i]) | static_cast<uint64_t>(level.cellMasks[1][i]) << 32;
@@ -316,7 +350,11 @@ void chooseAndWalk(const Level& level, const Vec3& s, const Vec3& e, Search<Coun
   int r1 = cellRow(level, static_cast<float>(std::max(s.z, e.z) + margin));
   uint64_t rowBits = ((2u << c1) - 1) & ~((1u << c0) - 1);
   for (int row = r0; row <= r1; ++row) search.mask |= rowBits << (8 * row);
-  if (c0 == c1 && r0 == r1) search.cell = c0 + 8 * r0;
+  if ((c1 - c0 + 1) * (r1 - r0 + 1) <= 4) {
+    for (int row = r0; row <= r1; ++row) {
+      for (int column = c0; column <= c1; ++column) search.cells[search.cellCount++] = column + 8 * row;
+    }
+  }
 
   if (ySide != 0 && xSide != 0 && zSide != 0) {
     int o = (ySide < 0 ? 4 : 0) + (xSide < 0 ? 2 : 0) + (zSide < 0 ? 1 : 0);
