@@ -1,7 +1,8 @@
 // The OpenGL 3.3 core device: the fixed-function model of device.h reproduced
 // with one shader pair (per-vertex directional lighting, texture times diffuse,
-// alpha test), fixed pools of textures, meshes and fonts, and one streaming
-// vertex buffer for draws from user memory.
+// alpha test), fixed pools of textures, meshes and fonts, one streaming
+// vertex buffer for draws from user memory, and an off-screen frame with a
+// 16-bit depth buffer that present copies to the window.
 #include <epoxy/gl.h>
 
 #include <cctype>
@@ -337,9 +338,8 @@ void updateTransforms() {
     for (int c = 0; c < 3; ++c) view3[r][c] = dev.view.m[r][c];
   for (int i = 0; i < MAX_LIGHTS; ++i) {
     const Light& l = dev.lights[i];
-    float d[1][3] = {{l.dirX, l.dirY, l.dirZ}};
     float dv[3];
-    for (int c = 0; c < 3; ++c) dv[c] = d[0][0] * view3[0][c] + d[0][1] * view3[1][c] + d[0][2] * view3[2][c];
+    for (int c = 0; c < 3; ++c) dv[c] = l.dirX * view3[0][c] + l.dirY * view3[1][c] + l.dirZ * view3[2][c];
     const float len = std::sqrt(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
     for (int c = 0; c < 3; ++c) dev.lightToward[i][c] = len > 0.0f ? -dv[c] / len : 0.0f;
   }

@@ -52,7 +52,7 @@ const EdgeCase EDGE_CASES[] = {
     {"onePixel", 5, 5, 6, 6, 5, 5, 5, 5},
 };
 
-TEST_F(GlDeviceTest, ScreenQuadEdgesFallOnTheFixedPipelinesPixels) {
+TEST_F(GlDeviceTest, ScreenQuadEdgesFollowTheTopLeftRuleOnWholePixelCentres) {
   for (const EdgeCase& c : EDGE_CASES) {
     SCOPED_TRACE(c.name);
     gfx->clear(NIGHT, 1.0f);
