@@ -56,6 +56,14 @@ std::string runCommand(const std::string& cmd) {
   return out;
 }
 
+// The X window behind the SDL one, for xprop and xdotool.
+std::string xWindowId(SDL_Window* w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return "";
+  return std::to_string(info.info.x11.window);
+}
+
 TEST_F(SdlPlatformTest, WindowHasItsTitleClassPlaceAndFixedClientSize) {
   SDL_Window* w = window();
   ASSERT_NE(w, nullptr);
@@ -70,11 +78,9 @@ TEST_F(SdlPlatformTest, WindowHasItsTitleClassPlaceAndFixedClientSize) {
   const uint32_t flags = SDL_GetWindowFlags(w);
   EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
   EXPECT_TRUE(flags & SDL_WINDOW_OPENGL);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  ASSERT_TRUE(SDL_GetWindowWMInfo(w, &info));
-  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-  const std::string cls = runCommand("xprop -id " + std::to_string(info.info.x11.window) + " WM_CLASS");
+  const std::string id = xWindowId(w);
+  ASSERT_FALSE(id.empty());
+  const std::string cls = runCommand("xprop -id " + id + " WM_CLASS");
   EXPECT_NE(cls.find("\"template\""), std::string::npos) << cls;
 }
 
