@@ -132,7 +132,7 @@ struct Search {
   double margin = 0;      // how far beyond the segment the exact test can reach
   float boxLo[3], boxHi[3];  // the segment's bounding box grown by the margin, rounded outward
   uint64_t mask = 0;  // the segment's cells
-  int cellCount = 0;  // cells in the mask when there are at most MERGED_CELLS, else 0
+  int cellCount = 0;  // the mask's cells when there are at most four, else 0
   int cells[4];
   double ws[3], we[3];  // the ends in double
   double errS = 0, errE = 0;
@@ -146,7 +146,8 @@ struct Search {
     ws[0] = s.x, ws[1] = s.y, ws[2] = s.z;
     we[0] = e.x, we[1] = e.y, we[2] = e.z;
     double ls = std::sqrt(dot(ws, ws)), le = std::sqrt(dot(we, we));
-    modelled = ls < MODEL_LIMIT && le < MODEL_LIMIT;  // false for anything not finite
+    // False for anything not finite, and for levels whose own corners overflow.
+    modelled = ls < MODEL_LIMIT && le < MODEL_LIMIT && level.cornerReach < MODEL_LIMIT;
     errS = TURN_ERROR * ls + TINY_LENGTH;
     errE = TURN_ERROR * le + TINY_LENGTH;
     // A hit of the exact test lies within rounding of both the segment and

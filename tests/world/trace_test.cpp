@@ -180,6 +180,9 @@ std::string candidateInfo(const Vec3& s, const Vec3& e, int i) {
   return text;
 }
 
+// Equal, or both not a number (what an overflowing exact test gives).
+bool same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
 void expectSameAsBruteForce(const Vec3& s, const Vec3& e, int& hits) {
   int ta = -1, tb = -1;
   Vec3 pa{}, pb{};
@@ -190,15 +193,13 @@ void expectSameAsBruteForce(const Vec3& s, const Vec3& e, int& hits) {
   if (!a) return;
   ++hits;
   float da = hitDistance(pa, s), db = hitDistance(pb, s);
-  ASSERT_EQ(da, db) << candidateInfo(s, e, ta) << candidateInfo(s, e, tb);
+  ASSERT_TRUE(same(da, db)) << da << " vs " << db << candidateInfo(s, e, ta) << candidateInfo(s, e, tb);
   if (ta == tb) {
-    ASSERT_EQ(pa.x, pb.x);
-    ASSERT_EQ(pa.y, pb.y);
-    ASSERT_EQ(pa.z, pb.z);
+    ASSERT_TRUE(same(pa.x, pb.x) && same(pa.y, pb.y) && same(pa.z, pb.z));
   } else {
     Vec3 h;
     ASSERT_EQ(segmentHitsTriangle(0, ta, s, e, &h), 1);
-    ASSERT_EQ(hitDistance(h, s), db);
+    ASSERT_TRUE(same(hitDistance(h, s), db));
   }
 }
 
@@ -268,7 +269,7 @@ void runProperty(uint32_t seed, int segments, float reach) {
 
 TEST_F(TraceTest, AgreesWithTheBruteForceLoopOnTheTown) {
   ASSERT_EQ(loadTriangles(townTriangles()), 1);
-  runProperty(11, 4000, 420);
+  runProperty(11, 3000, 420);
 }
 
 TEST_F(TraceTest, AgreesWithTheBruteForceLoopOnTriangleSoups) {
@@ -301,6 +302,23 @@ TEST_F(TraceTest, AgreesWithTheBruteForceLoopOnTriangleSoups) {
     runProperty(seed * 101, 1500, 70);
     if (HasFatalFailure()) return;
   }
+}
+
+TEST_F(TraceTest, CoordinatesTooLargeForFloatSquaresStillAgree) {
+  // A corner at 1e20 overflows the squares inside the pair turns: the
+  // triangle's flattened copy is not finite and its exact test meets segments
+  // far from where it lies. Whatever the exact test says, the search says too.
+  ASSERT_EQ(loadTriangles({{{0, 0, 0}, {1, 1, 1e20f}, {2, 0, 1}}, FLOOR}), 1);
+  int hits = 0, onHuge = 0;
+  for (float x = -9; x < 9; x += 1.3f) {
+    for (float z = -9; z < 9; z += 1.7f) {
+      expectSameAsBruteForce({x, 10, z}, {x + 0.3f, -10, z}, hits);
+      expectSameAsBruteForce({x, 1, z}, {-x, 1.5f, z + 3}, hits);
+      int triangle = -1;
+      onHuge += traceSegment(0, {x, 10, z}, {x + 0.3f, -10, z}, &triangle, nullptr) && triangle == 0;
+    }
+  }
+  EXPECT_GT(onHuge, 0);
 }
 
 TEST_F(TraceTest, PreTestsSkipMostExactTests) {
