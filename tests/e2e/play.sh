@@ -52,8 +52,14 @@ ox=${ox:-20}
 oy=${oy:-20}
 
 # The title: its picture covers the window; the prompt at (10, 540) blinks
-# (6 frames on, 6 off); the banner centred at 570 stays.
-sleep 1
+# (6 frames on, 6 off); the banner centred at 570 stays. A slow build (the
+# sanitizers on a software rasterizer) may take a while for its first frames.
+for _ in $(seq 100); do
+  shot "$scratch/first.png"
+  [ "$(pixel "$scratch/first.png" $((ox + 400)) $((oy + 300)))" != "0 0 0" ] && break
+  sleep 0.1
+done
+sleep 0.5
 minPrompt=1
 maxPrompt=0
 banner=1
