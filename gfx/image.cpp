@@ -1,5 +1,7 @@
 #include "gfx/image.h"
 
+#include "gfx/file_read.h"
+
 #include <squish.h>
 
 #include <climits>
@@ -32,7 +34,6 @@
 
 namespace {
 
-constexpr size_t MAX_FILE_BYTES = 64u << 20;
 
 uint32_t readU16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t readU32(const uint8_t* p) {
@@ -175,28 +176,6 @@ void rgbaToArgb(const uint8_t* rgba, ImageLevel& level) {
     level.argb[i] = uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
 }
 
-// Reads a whole file of at most MAX_FILE_BYTES; the exact name first, then a
-// name differing only in letter case.
-int readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-  if (!path) return 0;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    char found[4096];
-    if (!findFileIgnoringCase(path, found, sizeof found)) return 0;
-    f = std::fopen(found, "rb");
-    if (!f) return 0;
-  }
-  int ok = 0;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long len = std::ftell(f);
-    if (len >= 0 && size_t(len) <= MAX_FILE_BYTES && std::fseek(f, 0, SEEK_SET) == 0) {
-      bytes.resize(size_t(len));
-      ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    }
-  }
-  std::fclose(f);
-  return ok;
-}
 
 }  // namespace
 

@@ -22,9 +22,10 @@
 
 #include "gfx/mesh_data.h"
 
+#include "gfx/file_read.h"
+
 namespace {
 
-constexpr size_t MAX_FILE_BYTES = 64u << 20;
 constexpr uint32_t MAX_VERTICES = 65535;  // 16-bit indices
 constexpr int MAX_FRAME_DEPTH = 64;
 // Frames, meshes and materials each cost the file a few bytes but us a record:
@@ -853,25 +854,8 @@ int decodeXFile(const uint8_t* data, size_t size, MeshData& out) {
 }
 
 int loadXFile(const char* path, MeshData& out) {
-  if (!path) return 0;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    char found[4096];
-    if (!findFileIgnoringCase(path, found, sizeof found)) return 0;
-    f = std::fopen(found, "rb");
-    if (!f) return 0;
-  }
   std::vector<uint8_t> bytes;
-  int ok = 0;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long len = std::ftell(f);
-    if (len >= 0 && size_t(len) <= MAX_FILE_BYTES && std::fseek(f, 0, SEEK_SET) == 0) {
-      bytes.resize(size_t(len));
-      ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    }
-  }
-  std::fclose(f);
-  return ok && decodeXFile(bytes.data(), bytes.size(), out);
+  return readWholeFile(path, bytes) && decodeXFile(bytes.data(), bytes.size(), out);
 }
 
 int findFileIgnoringCase(const char* path, char* out, size_t outSize) {

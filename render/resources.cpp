@@ -64,9 +64,12 @@ void loadTextures() {
   }
 }
 
+
+}  // namespace
+
 // The state every frame draws with; only lighting, the vertex format, the
 // transforms and the stage-0 texture change afterwards.
-void setFixedState() {
+void setFixedDeviceState() {
   Material material = {};
   material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
   material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -107,8 +110,6 @@ void setFixedState() {
   gfx->setRenderState(RS_ZFUNC, CMP_LESSEQUAL);
 }
 
-}  // namespace
-
 int createDevice() {
   if (!platform->loadGlDriver()) {
     showError("D3D ERROR", "create D3D failed");
@@ -121,7 +122,7 @@ int createDevice() {
   deviceUp = 1;
   if (gfx->softwareRasterizer()) showError("D3D", "REF MODE");
   loadTextures();
-  setFixedState();
+  setFixedDeviceState();
   return 1;
 }
 

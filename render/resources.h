@@ -49,6 +49,10 @@ extern MeshTable meshTable;
 extern FontId hudFont;
 
 int createDevice();
+// The state every frame draws with, set once by createDevice: the white
+// material, the one light, ambient, depth, culling, filtering, blending and
+// the alpha test.
+void setFixedDeviceState();
 void releaseDevice();
 void createHudFont(int slot, int height);
 void releaseHudFont();

@@ -13,6 +13,7 @@
 #include "gfx/device.h"
 #include "gfx/gl_device.h"
 #include "platform/platform.h"
+#include "render/resources.h"
 #include "tests/gl/pin_driver.h"
 
 constexpr uint32_t NIGHT = 0xFF142332u;
@@ -29,7 +30,7 @@ class GlDeviceTest : public ::testing::Test {
     gfx = glDevice();
     ASSERT_TRUE(gfx->init());
     up_ = true;
-    setFixedState();
+    setFixedDeviceState();  // the state the game sets once after creating the device
     gfx->clear(NIGHT, 1.0f);
   }
   void TearDown() override {
@@ -42,39 +43,6 @@ class GlDeviceTest : public ::testing::Test {
       platform->destroyGlContext();
       platform->destroyWindow();
     }
-  }
-
-  // The state the game sets once after creating the device.
-  static void setFixedState() {
-    Material m = {};
-    m.diffuse = m.ambient = m.specular = {1, 1, 1, 1};
-    gfx->setMaterial(m);
-    Light l = {};
-    l.diffuse = {1, 1, 1, 0};
-    l.dirX = 6;
-    l.dirY = -10;
-    l.dirZ = 2;
-    gfx->setLight(0, l);
-    gfx->setRenderState(RS_AMBIENT, 0xFFA0A0A0u);
-    gfx->lightEnable(0, 1);
-    gfx->setRenderState(RS_ZENABLE, ZB_TRUE);
-    gfx->setRenderState(RS_CULLMODE, CULL_CCW);
-    gfx->setTextureStageState(0, TSS_MIPFILTER, TEXF_LINEAR);
-    gfx->setTextureStageState(0, TSS_MAGFILTER, TEXF_LINEAR);
-    gfx->setTextureStageState(0, TSS_MINFILTER, TEXF_LINEAR);
-    gfx->setTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
-    gfx->setTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
-    gfx->setTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
-    gfx->setTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
-    gfx->setTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
-    gfx->setTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
-    gfx->setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
-    gfx->setRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
-    gfx->setRenderState(RS_ALPHABLENDENABLE, 1);
-    gfx->setRenderState(RS_ALPHATESTENABLE, 1);
-    gfx->setRenderState(RS_ALPHAFUNC, CMP_GREATER);
-    gfx->setRenderState(RS_ALPHAREF, 1);
-    gfx->setRenderState(RS_ZFUNC, CMP_LESSEQUAL);
   }
 
   // One screen quad in the title picture's corner order (right top, right
