@@ -219,7 +219,7 @@ void registerAll(const char* levelName) {
 void printCounts(const Collector& collector, const char* levelName) {
   double turn = collector.median("pair_turn");
   std::printf("\n%-10s %9s %9s %9s %9s %9s %7s %9s %10s %10s\n", "kind", "listed", "cell", "nearPlane", "exact", "hits",
-              "hit%", "agree%", "turns ns", "other ns");
+              "hit%", "agree%", "turns<=ns", "other ns");
   for (int kind = 0; kind < KINDS; ++kind) {
     TraceCounts c;
     int hitQueries = 0, agree = 0;
