@@ -194,6 +194,9 @@ void buildTriangleFrames(int slot) {
 
 void buildSearchLayout(int slot) {
   Level& level = levelTable.slots[slot];
+  float wx = cellWidth(level.gridExtentX), wz = cellWidth(level.gridExtentZ);
+  level.cellScaleX = wx != 0.0f ? 1.0f / wx : 0.0f;
+  level.cellScaleZ = wz != 0.0f ? 1.0f / wz : 0.0f;
   auto maskOf = [&level](int i) {
     return static_cast<uint64_t>(level.cellMasks[0][i]) | static_cast<uint64_t>(level.cellMasks[1][i]) << 32;
   };

@@ -85,6 +85,7 @@ struct Level {
   // cell c, in list order.
   uint64_t listMasks[OCTANT_LISTS][maxLevelTriangles];
   TriangleBox boxes[maxLevelTriangles];
+  float cellScaleX, cellScaleZ;  // 1 / cell width, or 0 where the grid has no extent
   uint32_t cellListStart[(OCTANT_LISTS + 1) * 64 + 1];
   CellEntry cellEntries[2 * 64 * maxLevelTriangles];
 };

@@ -145,9 +145,12 @@ struct Search {
       : level(l), counter(c), s(start), e(end) {
     ws[0] = s.x, ws[1] = s.y, ws[2] = s.z;
     we[0] = e.x, we[1] = e.y, we[2] = e.z;
-    double ls = std::sqrt(dot(ws, ws)), le = std::sqrt(dot(we, we));
+    // Lengths bounded by sqrt(3) times the largest coordinate, which needs no root.
+    double ls = 1.7320508075688773 * std::max({std::fabs(ws[0]), std::fabs(ws[1]), std::fabs(ws[2])});
+    double le = 1.7320508075688773 * std::max({std::fabs(we[0]), std::fabs(we[1]), std::fabs(we[2])});
+    bool finite = std::isfinite(ws[0] + ws[1] + ws[2] + we[0] + we[1] + we[2]);
     // False for anything not finite, and for levels whose own corners overflow.
-    modelled = ls < MODEL_LIMIT && le < MODEL_LIMIT && level.cornerReach < MODEL_LIMIT;
+    modelled = finite && ls < MODEL_LIMIT && le < MODEL_LIMIT && level.cornerReach < MODEL_LIMIT;
     errS = TURN_ERROR * ls + TINY_LENGTH;
     errE = TURN_ERROR * le + TINY_LENGTH;
     // A hit of the exact test lies within rounding of both the segment and
@@ -345,10 +348,19 @@ void chooseAndWalk(const Level& level, const Vec3& s, const Vec3& e, Search<Coun
   };
   int ySide = side(s.y, e.y), xSide = side(s.x, e.x), zSide = side(s.z, e.z);
 
-  int c0 = cellColumn(level, static_cast<float>(std::min(s.x, e.x) - margin));
-  int c1 = cellColumn(level, static_cast<float>(std::max(s.x, e.x) + margin));
-  int r0 = cellRow(level, static_cast<float>(std::min(s.z, e.z) - margin));
-  int r1 = cellRow(level, static_cast<float>(std::max(s.z, e.z) + margin));
+  // Cells by a multiplication where the grid divides: within a few roundoffs
+  // of the division, far inside the margin.
+  auto cellOf = [](double c, float extent, float scale) {
+    if (scale == 0.0f) return 0;
+    double k = (c + extent) * scale;
+    if (!(k >= 1.0)) return 0;
+    if (k >= 7.0) return 7;
+    return static_cast<int>(k);
+  };
+  int c0 = cellOf(std::min(s.x, e.x) - margin, level.gridExtentX, level.cellScaleX);
+  int c1 = cellOf(std::max(s.x, e.x) + margin, level.gridExtentX, level.cellScaleX);
+  int r0 = cellOf(std::min(s.z, e.z) - margin, level.gridExtentZ, level.cellScaleZ);
+  int r1 = cellOf(std::max(s.z, e.z) + margin, level.gridExtentZ, level.cellScaleZ);
   uint64_t rowBits = ((2u << c1) - 1) & ~((1u << c0) - 1);
   for (int row = r0; row <= r1; ++row) search.mask |= rowBits << (8 * row);
   if ((c1 - c0 + 1) * (r1 - r0 + 1) <= 4) {
