@@ -37,6 +37,7 @@ int loadInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gfx = recordingDevice(4096, 0);
   std::snprintf(tempPath, sizeof tempPath, "/tmp/km_level_fuzz_%d.x", static_cast<int>(getpid()));
+  std::atexit([] { std::remove(tempPath); });
   return 0;
 }
 
