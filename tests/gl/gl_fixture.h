@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -84,8 +85,11 @@ inline int channelOf(uint32_t argb, int shift) { return static_cast<int>((argb >
 inline ::testing::AssertionResult colorNear(uint32_t actual, uint32_t expected, int tolerance) {
   for (int shift : {16, 8, 0}) {
     const int d = channelOf(actual, shift) - channelOf(expected, shift);
-    if (d > tolerance || d < -tolerance)
-      return ::testing::AssertionFailure() << std::hex << "0x" << actual << " vs 0x" << expected;
+    if (d > tolerance || d < -tolerance) {
+      char text[48];
+      std::snprintf(text, sizeof text, "0x%08X vs 0x%08X", unsigned(actual), unsigned(expected));
+      return ::testing::AssertionFailure() << text;
+    }
   }
   return ::testing::AssertionSuccess();
 }
