@@ -178,19 +178,27 @@ void pairTurn(benchmark::State& state) {
   }
 }
 
-// Keeps the median real time per iteration of each benchmark.
+// Keeps the median real time per iteration of each benchmark: from the
+// repetitions themselves, or from the median aggregate when only aggregates
+// are reported.
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, std::vector<double>> times;
+  std::map<std::string, double> reportedMedians;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        reportedMedians[run.run_name.str()] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
   double median(const std::string& name) const {
     auto it = times.find(name);
-    if (it == times.end() || it->second.empty()) return NAN;
+    if (it == times.end() || it->second.empty()) {
+      auto reported = reportedMedians.find(name);
+      return reported == reportedMedians.end() ? NAN : reported->second;
+    }
     std::vector<double> v = it->second;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
