@@ -101,7 +101,11 @@ void runFrame() {
 void paceFrame() {
   uint32_t now = platform->timeMs();
   int32_t remaining = static_cast<int32_t>(frameClock.lastFrameTime - now + FRAME_PERIOD_MS);
-  if (remaining > 0) {
+  if (frameClock.lastFrameTime == 0) {
+    // The very first frame has no earlier one to be held to: it neither waits
+    // nor banks. Measured against 0, a clock past 2^31 would even read as
+    // weeks of time left.
+  } else if (remaining > 0) {
     if (frameClock.slack + remaining < static_cast<int32_t>(FRAME_PERIOD_MS)) {
       // Early time rebuilds the budget first, so the game catches up with lost time.
       frameClock.slack += remaining;
@@ -114,7 +118,7 @@ void paceFrame() {
       while (static_cast<int32_t>(platform->timeMs() - deadline) < 0) {
       }
     }
-  } else if (frameClock.lastFrameTime != 0) {
+  } else {
     // A late frame draws the budget down, to at most 50 ms of debt.
     frameClock.slack += remaining;
     if (frameClock.slack < SLACK_FLOOR_MS) frameClock.slack = SLACK_FLOOR_MS;

@@ -21,6 +21,9 @@ struct PaceCase {
 
 const PaceCase PACE_CASES[] = {
     {"FirstFrameAddsNothing", 0, 0, T0, 0, 0, false},
+    // A clock past 2^31 makes 0 - now + 50 look like time left: the first
+    // frame must still not wait for it.
+    {"FirstFrameOnAClockPastHalfItsRangeDoesNotWait", 0, 0, 0x90000000u, 0, 0, false},
     {"EarlyFrameBanksItsTime", T0, 0, T0 + 20, 30, 0, false},
     {"BankStopsJustUnderFifty", T0, 19, T0 + 20, 49, 0, false},
     {"FullBankSleepsTwoShortThenWaits", T0, 20, T0 + 20, 20, 28, true},
