@@ -304,6 +304,112 @@ TEST_F(TraceTest, AgreesWithTheBruteForceLoopOnTriangleSoups) {
   }
 }
 
+// The search as the candidate rule states it, step for step: lists by the
+// octants of the two ends, the segment's cells by markSegmentCells, the
+// exact test on each candidate sharing a cell, the nearest kept and the first
+// of equal distances.
+int traceByTheRule(const Vec3& s, const Vec3& e, int* triangle, Vec3* point) {
+  const Level& level = levelTable.slots[0];
+  int oA = octantOf(s), oB = octantOf(e);
+  uint32_t low, high;
+  markSegmentCells(0, s, e, low, high);
+  std::vector<int> order;
+  auto list = [&](int l) { order.insert(order.end(), level.octantLists[l], level.octantLists[l] + level.octantCounts[l]); };
+  if (oA == oB) {
+    list(oA);
+    list(oA <= 3 ? 8 : 9);
+    list(10);
+  } else if (oA <= 3 && oB <= 3) {
+    for (int l : {0, 1, 2, 3, 8, 10}) list(l);
+  } else if (oA >= 4 && oB >= 4) {
+    for (int l : {4, 5, 6, 7, 9, 10}) list(l);
+  } else if (oA % 4 == oB % 4) {
+    for (int l : {oA, oB, 8, 9, 10}) list(l);
+  } else {
+    for (int i = 0; i < level.triangleCount; ++i) order.push_back(i);
+  }
+  int best = -1;
+  float bestDistance = 0;
+  Vec3 bestPoint{};
+  for (int i : order) {
+    if (!((level.cellMasks[0][i] & low) | (level.cellMasks[1][i] & high))) continue;
+    Vec3 h;
+    if (!segmentHitsTriangle(0, i, s, e, &h)) continue;
+    float d = hitDistance(h, s);
+    if (best < 0 || d < bestDistance) best = i, bestDistance = d, bestPoint = h;
+  }
+  if (best < 0) return 0;
+  *triangle = best;
+  *point = bestPoint;
+  return 1;
+}
+
+// Whether every coordinate of both ends lies well clear of the octant planes
+// and of the grid lines, where rounding cannot decide a list or a cell.
+bool clearOfBorders(const Vec3& s, const Vec3& e) {
+  const Level& level = levelTable.slots[0];
+  float reach = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z), std::fabs(e.x), std::fabs(e.y),
+                          std::fabs(e.z)});
+  double margin = 1e-3 * (reach + level.cornerReach) + 1e-3;
+  float wx = level.gridExtentX / 4, wz = level.gridExtentZ / 4;
+  for (const Vec3* p : {&s, &e}) {
+    if (std::fabs(p->x) < margin || std::fabs(p->y) < margin || std::fabs(p->z) < margin) return false;
+    for (int i = 1; i < 8; ++i) {
+      if (std::fabs(p->x - (i * wx - level.gridExtentX)) < margin) return false;
+      if (std::fabs(p->z - (i * wz - level.gridExtentZ)) < margin) return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(TraceTest, ClearOfBordersTheSearchFollowsTheCandidateRuleExactly) {
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> coord(-60, 60), small(-3, 3);
+    std::vector<Triangle> soup;
+    for (int i = 0; i < 300; ++i) {
+      Vec3 c{coord(rng), coord(rng), coord(rng)};
+      if (i % 3 == 0) soup.push_back({c, {coord(rng), coord(rng), coord(rng)}, {coord(rng), coord(rng), coord(rng)}});
+      else if (i % 3 == 1) soup.push_back({c, {c.x + small(rng), c.y + small(rng), c.z + 5}, {c.x + 5, c.y, c.z + small(rng)}});
+      else soup.push_back(soup[rng() % soup.size()]);
+    }
+    // Ties across lists: a floor spanning octants (list 8 or 9) under an
+    // earlier-listed copy of part of it lying in one octant, both at one height.
+    for (float y : {7.0f, -11.0f, 23.0f}) {
+      soup.push_back({{-50, y, -50}, {-50, y, 70}, {70, y, -50}});
+      soup.push_back({{2, y, 2}, {2, y, 40}, {40, y, 2}});
+      soup.push_back({{-2, y, -2}, {-2, y, -40}, {-40, y, -2}});
+    }
+    ASSERT_EQ(loadTriangles(soup), 1);
+    int compared = 0, hits = 0;
+    for (int n = 0; n < 4000; ++n) {
+      Vec3 s{coord(rng), coord(rng), coord(rng)}, e{coord(rng), coord(rng), coord(rng)};
+      if (n % 4 == 1) e = {s.x, -s.y, s.z};
+      if (n % 4 == 2) e = {s.x + small(rng), s.y + small(rng), s.z + small(rng)};
+      if (n % 4 == 3) {  // a steep probe down to just above y = 0, or up to just below it
+        float sign = (n % 8 == 3) ? 1.0f : -1.0f;
+        s.y = sign * (std::fabs(s.y) + 1);
+        e = {s.x + small(rng), sign * 0.5f, s.z + small(rng)};
+      }
+      if (!clearOfBorders(s, e)) continue;
+      ++compared;
+      int ta = -1, tb = -1;
+      Vec3 pa{}, pb{};
+      int a = traceSegment(0, s, e, &ta, &pa), b = traceByTheRule(s, e, &tb, &pb);
+      ASSERT_EQ(a, b) << n;
+      if (!a) continue;
+      ++hits;
+      ASSERT_EQ(ta, tb) << n;
+      ASSERT_EQ(pa.x, pb.x);
+      ASSERT_EQ(pa.y, pb.y);
+      ASSERT_EQ(pa.z, pb.z);
+    }
+    EXPECT_GT(compared, 2000);
+    EXPECT_GT(hits, 300);
+  }
+}
+
 TEST_F(TraceTest, CoordinatesTooLargeForFloatSquaresStillAgree) {
   // A corner at 1e20 overflows the squares inside the pair turns: the
   // triangle's flattened copy is not finite and its exact test meets segments
