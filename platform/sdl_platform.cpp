@@ -96,6 +96,9 @@ void sleepMs(uint32_t ms);
 int startVideo() {
   if (sdl.videoUp) return 1;
   const int chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  // Without an X or a Wayland display there is no screen to ask again; trying
+  // would only fill standard error with the drivers' complaints.
+  if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return 0;
   // With an X display and no Wayland one only X11 can work; naming it spares
   // the failed Wayland probe and its complaint on standard error.
   if (!chosen && std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
