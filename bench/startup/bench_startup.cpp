@@ -99,13 +99,14 @@ void frameOf(benchmark::State& state, int screen) {
 }
 
 void titleFrame(benchmark::State& state) { frameOf(state, SCREEN_TITLE); }
+// The playing screen with the level and the head-up display, before any crowd exists.
 void emptyPlayingFrame(benchmark::State& state) { frameOf(state, SCREEN_PLAYING); }
 
 }  // namespace
 
-BENCHMARK(startUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(titleFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(emptyPlayingFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(startUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(titleFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(emptyPlayingFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
