@@ -86,8 +86,6 @@ struct Platform {
   int (*createGlContext)(GlContextRung rung);
   void (*destroyGlContext)();
   void (*swapBuffers)();
-  // GL entry-point lookup for the loader (libepoxy does its own; kept for completeness).
-  void* (*glProcAddress)(const char* name);
 };
 
 // The implementation in use; the program entry installs the SDL one, tests the scripted one.

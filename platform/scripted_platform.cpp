@@ -136,8 +136,6 @@ void destroyGlContext() {
 
 void swapBuffers() { state.swapCount++; }
 
-void* glProcAddress(const char*) { return nullptr; }
-
 const Platform table = {
     .createWindow = createWindow,
     .destroyWindow = destroyWindow,
@@ -159,7 +157,6 @@ const Platform table = {
     .createGlContext = createGlContext,
     .destroyGlContext = destroyGlContext,
     .swapBuffers = swapBuffers,
-    .glProcAddress = glProcAddress,
 };
 
 }  // namespace

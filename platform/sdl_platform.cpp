@@ -310,8 +310,6 @@ void swapBuffers() {
   if (sdl.window && sdl.context) SDL_GL_SwapWindow(sdl.window);
 }
 
-void* glProcAddress(const char* name) { return name ? SDL_GL_GetProcAddress(name) : nullptr; }
-
 const Platform table = {
     .createWindow = createWindow,
     .destroyWindow = destroyWindow,
@@ -333,7 +331,6 @@ const Platform table = {
     .createGlContext = createGlContext,
     .destroyGlContext = destroyGlContext,
     .swapBuffers = swapBuffers,
-    .glProcAddress = glProcAddress,
 };
 
 }  // namespace
