@@ -12,6 +12,24 @@ finish() {
   [ "$failures" = 0 ]
 }
 
+# Sets up a run of the game from <build-dir>: build, run, game, a scratch
+# folder, and a clean-up that stops the game and any X server we started.
+setUpGameRun() {
+  build=$(cd "$1" && pwd)
+  run="$build/run"
+  game="$run/kestrelmoor"
+  scratch=$(mktemp -d)
+  startedX=
+  pid=
+  trap cleanUpGameRun EXIT
+  [ -x "$game" ] || { echo "FAIL no program at $game"; exit 1; }
+}
+cleanUpGameRun() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$startedX" ] && kill "$startedX" 2>/dev/null
+  rm -rf "$scratch"
+}
+
 # A display number with no server on it.
 freeDisplay() {
   local n

@@ -3,18 +3,14 @@
 # different one; Escape ends the run after its frame; a bad script is refused.
 # Usage: bash headless_replay.sh <build-dir>
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.bash"
 build=$(cd "$1" && pwd)
 tool="$build/tools/headless/kestrelmoor-headless"
 data="$build/run"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 [ -d "$data/datlib" ] || data="$scratch"  # without a data folder every slot stays empty
-passes=0
-failures=0
-
-check() {  # name, status of the condition
-  if [ "$2" = 0 ]; then echo "ok   $1"; passes=$((passes + 1)); else echo "FAIL $1"; failures=$((failures + 1)); fi
-}
 digest() { "$tool" --data "$data" "$@" | sed -n 's/^digest //p'; }
 
 [ -x "$tool" ] || { echo "FAIL no runner at $tool"; exit 1; }
@@ -37,5 +33,4 @@ d=$(digest --frames 150 --seed 3 --script "$script")
 "$tool" --frames 10 --keys "5:NOSUCHKEY" >/dev/null 2>&1
 [ $? = 2 ]; check "an unknown key name is refused" $?
 
-echo "$passes passed, $failures failed"
-[ "$failures" = 0 ]
+finish

@@ -6,19 +6,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
-build=$(cd "$1" && pwd)
-run="$build/run"
-game="$run/kestrelmoor"
-scratch=$(mktemp -d)
-startedX=
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$startedX" ] && kill "$startedX" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-[ -x "$game" ] || { echo "FAIL no program at $game"; exit 1; }
+setUpGameRun "$1"
 keep="${KM_E2E_SHOTS:-}"
 
 startX 150 -extension GLX || { echo "FAIL no X server"; exit 1; }
