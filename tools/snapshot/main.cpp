@@ -136,24 +136,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the level does not load\n");
     ok = 0;
   }
-  for (const View& v : VIEWS) {
-    camera.eye = v.eye;
-    camera.yaw = v.yaw;
-    camera.pitch = v.pitch;
+  // One picture: the lit level from the view, what `extra` adds, saved as <name>.png.
+  auto shoot = [&](const char* name, Vec3 eye, float yaw, float pitch, void (*extra)()) {
+    camera.eye = eye;
+    camera.yaw = yaw;
+    camera.pitch = pitch;
     camera.roll = 0;
     gfx->clear(CLEAR_COLOR, 1.0f);
     gfx->beginScene();
     setCameraMatrices();
     gfx->setRenderState(RS_LIGHTING, 1);
     drawLevel(0);
+    if (extra) extra();
     gfx->endScene();
-    std::string path = out + "/" + v.name + ".png";
+    const std::string path = out + "/" + name + ".png";
     if (!savePng(path))
       ok = 0;
     else
       std::printf("%s\n", path.c_str());
     gfx->present();
-  }
+  };
+  for (const View& v : VIEWS) shoot(v.name, v.eye, v.yaw, v.pitch, nullptr);
   // A crowd on the market and on the plaza, the player among them.
   seedRandom(20);
   newGame();
@@ -171,47 +174,17 @@ int main(int argc, char** argv) {
       {"crowd-market", {-3.0f, 2.2f, -49.0f}, 0.15f, 0.02f},
       {"crowd-plaza", {5.0f, 15.5f, -14.0f}, -0.2f, -0.3f},
   };
-  for (const View& v : crowdViews) {
-    camera.eye = v.eye;
-    camera.yaw = v.yaw;
-    camera.pitch = v.pitch;
-    camera.roll = 0;
-    gfx->clear(CLEAR_COLOR, 1.0f);
-    gfx->beginScene();
-    setCameraMatrices();
-    gfx->setRenderState(RS_LIGHTING, 1);
-    drawLevel(0);
-    drawCrowdPreview();
-    gfx->endScene();
-    std::string path = out + "/" + v.name + ".png";
-    if (!savePng(path))
-      ok = 0;
-    else
-      std::printf("%s\n", path.c_str());
-    gfx->present();
-  }
+  for (const View& v : crowdViews) shoot(v.name, v.eye, v.yaw, v.pitch, drawCrowdPreview);
 
   // The four weapon meshes at their draw scales, side on, in front of the market camera.
   for (int slot = 0; slot < MESH_SLOTS; ++slot) loadMesh(MESH_PATHS[slot], slot);
-  camera.eye = Vec3{0.5f, 1.5f, -44.0f};
-  camera.yaw = 0;
-  camera.pitch = 0;
-  gfx->clear(CLEAR_COLOR, 1.0f);
-  gfx->beginScene();
-  setCameraMatrices();
-  gfx->setRenderState(RS_LIGHTING, 1);
-  drawLevel(0);
-  const float half = 1.5707963f;
-  drawMesh(-0.1f, 1.55f, -42.5f, 0, half, 0, 0.25f, TEX_W_MG, MESH_W_MG);
-  drawMesh(1.0f, 1.55f, -42.5f, 0, half + 0.5f, 0, 0.2f, TEX_W_C4, MESH_W_C4);
-  drawMesh(0.2f, 1.2f, -42.5f, 0, half, 0, 0.5f, TEX_SHOT, MESH_SHOT);
-  drawMesh(1.0f, 1.2f, -42.5f, 0.3f, 0.6f, 0, 0.2f, TEX_W_PRE, MESH_W_PRE);
-  gfx->endScene();
-  if (!savePng(out + "/weapons.png"))
-    ok = 0;
-  else
-    std::printf("%s\n", (out + "/weapons.png").c_str());
-  gfx->present();
+  shoot("weapons", Vec3{0.5f, 1.5f, -44.0f}, 0, 0, [] {
+    const float half = 1.5707963f;
+    drawMesh(-0.1f, 1.55f, -42.5f, 0, half, 0, 0.25f, TEX_W_MG, MESH_W_MG);
+    drawMesh(1.0f, 1.55f, -42.5f, 0, half + 0.5f, 0, 0.2f, TEX_W_C4, MESH_W_C4);
+    drawMesh(0.2f, 1.2f, -42.5f, 0, half, 0, 0.5f, TEX_SHOT, MESH_SHOT);
+    drawMesh(1.0f, 1.2f, -42.5f, 0.3f, 0.6f, 0, 0.2f, TEX_W_PRE, MESH_W_PRE);
+  });
   releaseMeshes();
 
   // The title screen as the game shows it.
