@@ -1,8 +1,9 @@
 // The OpenGL 3.3 core device: the fixed-function model of device.h reproduced
 // with one shader pair (per-vertex directional lighting, texture times diffuse,
-// alpha test), fixed pools of textures, meshes and fonts, one streaming
-// vertex buffer for draws from user memory, and an off-screen frame with a
-// 16-bit depth buffer that present copies to the window.
+// alpha test; also built without the alpha test for draws that cannot fail it),
+// fixed pools of textures, meshes and fonts, one streaming vertex buffer for
+// draws from user memory, and an off-screen frame with a 16-bit depth buffer
+// that present copies to the window.
 #include <epoxy/gl.h>
 
 #include <cctype>
@@ -25,7 +26,7 @@ constexpr GLsizeiptr STREAM_BYTES = 4 << 20;
 // centre lying exactly on an edge belongs to the left and top edges only.
 constexpr float EDGE_BIAS = 1.0f / 128.0f;
 
-const char* const VERTEX_SHADER = R"(#version 330 core
+const char* const VERTEX_SHADER = R"(
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -80,7 +81,10 @@ void main() {
 }
 )";
 
-const char* const FRAGMENT_SHADER = R"(#version 330 core
+// Compiled twice: with ALPHA_TEST defined, and without for draws that cannot
+// fail the test. A shader that may discard keeps a software rasterizer from
+// testing depth before shading, so hidden opaque surfaces would all be shaded.
+const char* const FRAGMENT_SHADER = R"(
 in vec4 vColor;
 in vec2 vUv;
 
@@ -125,8 +129,10 @@ void main() {
   // An empty texture slot reads as white, leaving the diffuse colour as it is.
   vec4 tex = uTextured != 0 ? texture(uTexture, vUv) : vec4(1.0);
   vec4 c = vec4(stageResult(uColorStage, tex).rgb, stageResult(uAlphaStage, tex).a);
+#ifdef ALPHA_TEST
   // Compared as the byte value the fixed pipeline compares.
   if (uAlphaTest != 0 && !alphaPasses(int(floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5)))) discard;
+#endif
   fragColor = c;
 }
 )";
@@ -138,6 +144,12 @@ struct Uniforms {
   GLint materialDiffuse, materialAmbient, materialEmissive, ambient;
   GLint lightToward, lightDiffuse, lightAmbient;
   GLint texture, textured, colorStage, alphaStage, alphaTest, alphaFunc, alphaRef;
+};
+
+// The shader pair and where its uniforms lie.
+struct Program {
+  GLuint id;
+  Uniforms u;
 };
 
 struct MeshSlot {
@@ -160,20 +172,22 @@ struct VertexLayout {
 
 struct DeviceState {
   int up;
-  GLuint program, streamVao, streamVbo, sampler;
+  Program programs[2];  // with the alpha test, and without it
+  const Program* current;
+  GLuint streamVao, streamVbo, sampler;
   // The frame is drawn off screen into a colour buffer without alpha and a
   // 16-bit depth buffer, whatever the window's visual offers, and copied to
   // the window at present.
   GLuint frameBuffer, colorBuffer, depthBuffer;
   GLintptr streamOffset;
-  Uniforms u;
   float viewportW, viewportH;
   GLenum (*resetStatus)();
   int resetInjected, lost;
   int software;
 
-  GLuint textures[GFX_MAX_TEXTURES + 1];  // index = TextureId
-  MeshSlot meshes[GFX_MAX_MESHES + 1];    // index = MeshId
+  GLuint textures[GFX_MAX_TEXTURES + 1];    // index = TextureId
+  int textureOpaque[GFX_MAX_TEXTURES + 1];  // every texel of every level has alpha 255
+  MeshSlot meshes[GFX_MAX_MESHES + 1];      // index = MeshId
 
   uint32_t renderStates[256];
   uint32_t stageStates[32];
@@ -345,10 +359,50 @@ void updateTransforms() {
   }
 }
 
-// Uploads the per-draw uniforms for a draw in format fvf.
-void prepareDraw(uint32_t fvf, TextureId texture) {
+// The shader's alpha comparison of a byte value a with the reference.
+int alphaPasses(uint32_t func, uint32_t a, uint32_t ref) {
+  switch (func) {
+    case 1: return 0;
+    case 2: return a < ref;
+    case 3: return a == ref;
+    case 4: return a <= ref;
+    case 5: return a > ref;
+    case 6: return a != ref;
+    case 7: return a >= ref;
+    default: return 1;
+  }
+}
+
+// Whether a draw may fail the alpha test, so that it needs the program that
+// discards. Every stage operation turns arguments of alpha 1 into alpha 1, so
+// a draw whose texture and diffuse alphas are both 1 ends with alpha 255
+// throughout; where that passes the test, nothing is ever discarded, and the
+// blend then gives the source colour as it is. vertexAlphaOne says whether
+// every vertex colour's alpha is 255, for formats that carry one.
+int drawMayDiscard(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
+  if (!dev.renderStates[RS_ALPHATESTENABLE]) return 0;
+  const int textured = texture > 0 && texture <= GFX_MAX_TEXTURES && dev.textures[texture];
+  // An empty slot reads as white.
+  const int textureAlphaOne = textured ? dev.textureOpaque[texture] : 1;
+  int diffuseAlphaOne = 1;
+  if (fvf & FVF_DIFFUSE) {
+    diffuseAlphaOne = vertexAlphaOne;
+  } else if (dev.renderStates[RS_LIGHTING] && !(fvf & FVF_XYZRHW)) {
+    diffuseAlphaOne = dev.material.diffuse.a >= 1.0f;  // clamped to 1 by the lighting
+  }
+  const uint32_t func = dev.renderStates[RS_ALPHAFUNC], ref = dev.renderStates[RS_ALPHAREF] & 0xFFu;
+  return !(textureAlphaOne && diffuseAlphaOne && alphaPasses(func, 255, ref));
+}
+
+// Chooses the program for a draw in format fvf and uploads its per-draw uniforms.
+void prepareDraw(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
   updateTransforms();
-  const Uniforms& u = dev.u;
+  const Program* program = &dev.programs[drawMayDiscard(fvf, texture, vertexAlphaOne) ? 0 : 1];
+  if (program != dev.current) {
+    glUseProgram(program->id);
+    dev.current = program;
+  }
+  const Uniforms& u = program->u;
   glUniform1i(u.screenSpace, (fvf & FVF_XYZRHW) ? 1 : 0);
   glUniformMatrix4fv(u.worldViewProj, 1, GL_FALSE, dev.worldViewProj);
   glUniformMatrix3fv(u.normalMatrix, 1, GL_TRUE, dev.normalMatrix);
@@ -420,9 +474,10 @@ void bindStreamLayout(const VertexLayout& l, uint32_t stride, GLintptr base) {
   }
 }
 
-GLuint compileShader(GLenum type, const char* source) {
+GLuint compileShader(GLenum type, const char* define, const char* source) {
   const GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
+  const char* const parts[] = {"#version 330 core\n", define, source};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -433,9 +488,9 @@ GLuint compileShader(GLenum type, const char* source) {
   return s;
 }
 
-GLuint linkProgram() {
-  const GLuint vs = compileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
-  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+GLuint linkProgram(const char* fragmentDefine) {
+  const GLuint vs = compileShader(GL_VERTEX_SHADER, "", VERTEX_SHADER);
+  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentDefine, FRAGMENT_SHADER);
   GLuint p = 0;
   if (vs && fs) {
     p = glCreateProgram();
@@ -555,9 +610,16 @@ int devInit() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version || epoxy_gl_version() < 33 || epoxy_is_desktop_gl() == 0) return 0;
   dev = DeviceState{};
-  dev.program = linkProgram();
-  if (!dev.program) return 0;
-  findUniforms(dev.program, dev.u);
+  const char* const defines[2] = {"#define ALPHA_TEST\n", ""};
+  for (int i = 0; i < 2; ++i) {
+    dev.programs[i].id = linkProgram(defines[i]);
+    if (dev.programs[i].id) findUniforms(dev.programs[i].id, dev.programs[i].u);
+  }
+  if (!dev.programs[0].id || !dev.programs[1].id) {
+    for (Program& p : dev.programs)
+      if (p.id) glDeleteProgram(p.id);
+    return 0;
+  }
   glGenVertexArrays(1, &dev.streamVao);
   glGenBuffers(1, &dev.streamVbo);
   glGenSamplers(1, &dev.sampler);
@@ -575,11 +637,13 @@ int devInit() {
     releaseAll();
     return 0;
   }
-  glUseProgram(dev.program);
-  glUniform2f(dev.u.viewport, dev.viewportW, dev.viewportH);
-  glUniform2f(dev.u.pixelShift, 2.0f * (0.5f - EDGE_BIAS) / dev.viewportW,
-              -2.0f * (0.5f - EDGE_BIAS) / dev.viewportH);
-  glUniform1i(dev.u.texture, 0);
+  for (const Program& p : dev.programs) {
+    glUseProgram(p.id);
+    glUniform2f(p.u.viewport, dev.viewportW, dev.viewportH);
+    glUniform2f(p.u.pixelShift, 2.0f * (0.5f - EDGE_BIAS) / dev.viewportW, -2.0f * (0.5f - EDGE_BIAS) / dev.viewportH);
+    glUniform1i(p.u.texture, 0);
+  }
+  dev.current = &dev.programs[1];
   glActiveTexture(GL_TEXTURE0);
   glBindSampler(0, dev.sampler);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -610,7 +674,8 @@ void releaseAll() {
   if (dev.sampler) glDeleteSamplers(1, &dev.sampler);
   if (dev.streamVbo) glDeleteBuffers(1, &dev.streamVbo);
   if (dev.streamVao) glDeleteVertexArrays(1, &dev.streamVao);
-  if (dev.program) glDeleteProgram(dev.program);
+  for (const Program& p : dev.programs)
+    if (p.id) glDeleteProgram(p.id);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (dev.frameBuffer) glDeleteFramebuffers(1, &dev.frameBuffer);
   if (dev.colorBuffer) glDeleteRenderbuffers(1, &dev.colorBuffer);
@@ -691,6 +756,16 @@ GLenum glPrimitive(PrimitiveType type) {
   return type == PRIM_TRIANGLE_STRIP ? GL_TRIANGLE_STRIP : type == PRIM_TRIANGLE_FAN ? GL_TRIANGLE_FAN : GL_TRIANGLES;
 }
 
+// Whether every vertex colour has alpha 255; only short runs such as screen
+// quads are looked at, longer ones count as not.
+int vertexAlphasOne(const void* vertices, uint32_t count, uint32_t stride, int colorOffset) {
+  if (count > 64) return 0;
+  const uint8_t* at = static_cast<const uint8_t*>(vertices) + colorOffset + 3;  // ARGB's alpha byte in memory
+  for (uint32_t i = 0; i < count; ++i, at += stride)
+    if (*at != 0xFFu) return 0;
+  return 1;
+}
+
 void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t fvf,
                       TextureId texture) {
   if (!dev.up || !vertices || primitiveCount == 0 || primitiveCount > (1u << 24)) return;
@@ -722,7 +797,7 @@ void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* v
   glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, vertices);
   dev.streamOffset = offset + bytes;
   bindStreamLayout(layout, stride, offset);
-  prepareDraw(fvf, texture);
+  prepareDraw(fvf, texture, layout.colorOffset >= 0 && vertexAlphasOne(vertices, count, stride, layout.colorOffset));
   glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
 }
 
@@ -738,7 +813,7 @@ void devDrawSubset(MeshId mesh, uint32_t subset) {
   if (s.faceCount == 0) return;
   glBindVertexArray(m.vao);
   glVertexAttrib4f(ATTR_COLOR, 1.0f, 1.0f, 1.0f, 1.0f);
-  prepareDraw(FVF_MESH, dev.texture);
+  prepareDraw(FVF_MESH, dev.texture, 1);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.faceCount * 3), GL_UNSIGNED_SHORT,
                  reinterpret_cast<const void*>(static_cast<uintptr_t>(s.faceStart) * 3 * sizeof(uint16_t)));
   // A mesh draw leaves its own format current, as the mesh helpers do.
@@ -826,6 +901,10 @@ TextureId devCreateTexture(const Image& image, uint32_t mipLevels) {
     return 0;
   }
   dev.textures[id] = tex;
+  dev.textureOpaque[id] = 1;
+  for (uint32_t i = 0; i < levels; ++i)
+    for (uint32_t p : source->levels[i].argb)
+      if ((p >> 24) != 0xFFu) dev.textureOpaque[id] = 0;
   return id;
 }
 
