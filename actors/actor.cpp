@@ -3,13 +3,13 @@
 ActorTable actorTable;
 
 const ActorKindTable actorKindTable = {{
-    {0, 0, 0.0f, 0, 0.0f, 0.0f},          // free slot
+    {0, 0, 0.0f, 0, 0.0f, 0.0f},  // free slot
     {1, 0, 1.5f, 100, 0.04f, 0.4f},
     {1, 1, 1.5f, 90, 0.035f, 0.38f},
     {2, 0, 1.5f, 80, 0.05f, 0.39f},
     {2, 1, 1.5f, 110, 0.055f, 0.41f},
     {3, 0, 1.5f, 120, 0.06f, 0.42f},
-    {3, 1, 1.9f, 2000, 0.05f, 0.44f},     // the player's kind
+    {3, 1, 1.9f, 2000, 0.05f, 0.44f},  // the player's kind
 }};
 
 int spawnActor(float x, float y, float z, float yaw, int kind) {

@@ -39,18 +39,18 @@ enum : uint16_t {
 };
 
 struct Actor {
-  Vec3 pos;               // the feet
-  Vec3 vel;               // world units per frame
-  float yaw;              // heading, not wrapped
-  float pitch;            // look pitch, radians
-  int32_t kind;           // 0 = free slot
-  float health;           // dies at 0 or below
-  uint16_t controls;      // CTRL_* bits
-  float pitchRate;        // radians per frame
-  float yawRate;          // radians per frame
-  Vec3 lastCheckPos;      // where the last collision sweep ended
-  int32_t checkInterval;  // frames between collision sweeps
-  int32_t weapon;         // WEAPON_*; meaningful for the player's slot only
+  Vec3 pos;                        // the feet
+  Vec3 vel;                        // world units per frame
+  float yaw;                       // heading, not wrapped
+  float pitch;                     // look pitch, radians
+  int32_t kind;                    // 0 = free slot
+  float health;                    // dies at 0 or below
+  uint16_t controls;               // CTRL_* bits
+  float pitchRate;                 // radians per frame
+  float yawRate;                   // radians per frame
+  Vec3 lastCheckPos;               // where the last collision sweep ended
+  int32_t checkInterval;           // frames between collision sweeps
+  int32_t weapon;                  // WEAPON_*; meaningful for the player's slot only
   int32_t cooldown[WEAPON_COUNT];  // frames until each weapon may fire again
 };
 

@@ -35,10 +35,10 @@ enum : uint32_t {
   FVF_NORMAL = 0x010,
   FVF_DIFFUSE = 0x040,
   FVF_TEX1 = 0x100,
-  FVF_POS_TEX = FVF_XYZ | FVF_TEX1,                       // 0x102: 20 bytes
-  FVF_MESH = FVF_XYZ | FVF_NORMAL | FVF_TEX1,             // 0x112: 32 bytes
-  FVF_POS_COLOR_TEX = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1,   // 0x142: 24 bytes
-  FVF_SCREEN = FVF_XYZRHW | FVF_DIFFUSE | FVF_TEX1,       // 0x144: 28 bytes
+  FVF_POS_TEX = FVF_XYZ | FVF_TEX1,                      // 0x102: 20 bytes
+  FVF_MESH = FVF_XYZ | FVF_NORMAL | FVF_TEX1,            // 0x112: 32 bytes
+  FVF_POS_COLOR_TEX = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1,  // 0x142: 24 bytes
+  FVF_SCREEN = FVF_XYZRHW | FVF_DIFFUSE | FVF_TEX1,      // 0x144: 28 bytes
 };
 
 struct VertexPosTex {  // 0x102

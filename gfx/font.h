@@ -20,19 +20,19 @@ constexpr int FONT_MAX_QUADS = 256;  // glyphs drawn by one text call at most
 constexpr int FONT_MAX_TEXT = 512;   // code points laid out from one text at most
 
 struct FontGlyph {
-  uint32_t codepoint;           // Unicode scalar value
-  int16_t x, y, w, h;           // cell in the atlas, pixels
-  int16_t offsetX, offsetY;     // placement of the cell relative to the pen at the line top
-  int16_t advance;              // pen advance, pixels
+  uint32_t codepoint;        // Unicode scalar value
+  int16_t x, y, w, h;        // cell in the atlas, pixels
+  int16_t offsetX, offsetY;  // placement of the cell relative to the pen at the line top
+  int16_t advance;           // pen advance, pixels
 };
 
 struct FontAtlas {
-  Image image;                  // one level, white glyphs with coverage in alpha
-  int cellHeight = 0;           // line height in pixels
+  Image image;         // one level, white glyphs with coverage in alpha
+  int cellHeight = 0;  // line height in pixels
   int glyphCount = 0;
   FontGlyph glyphs[FONT_MAX_GLYPHS];  // sorted by codepoint
-  char familyName[128] = {};    // the family fontconfig gave us
-  int pointSize = 0;            // the size the face was rendered at to make cellHeight
+  char familyName[128] = {};          // the family fontconfig gave us
+  int pointSize = 0;                  // the size the face was rendered at to make cellHeight
 };
 
 // Finds the face (the Shift-JIS face name when fontconfig has that family, else
@@ -45,8 +45,8 @@ int buildFontAtlas(const char* faceNameSjis, int height, FontAtlas& out);
 // Pens start on whole pixels and each quad maps texels to pixels one to one, so
 // the atlas needs one level only. '\n' starts a line cellHeight lower, aligned
 // on its own; blanks advance without a quad; quads are cut to rect.
-int layoutText(const FontAtlas& atlas, const char* textSjis, const TextRect& rect, uint32_t format,
-               uint32_t argb, VertexScreen* out, int maxQuads);
+int layoutText(const FontAtlas& atlas, const char* textSjis, const TextRect& rect, uint32_t format, uint32_t argb,
+               VertexScreen* out, int maxQuads);
 
 // The atlas cell of one code point, or null when the atlas lacks it.
 const FontGlyph* findFontGlyph(const FontAtlas& atlas, uint32_t codepoint);

@@ -4,6 +4,8 @@
 // fixed pools of textures, meshes and fonts, one streaming vertex buffer for
 // draws from user memory, and an off-screen frame with a 16-bit depth buffer
 // that present copies to the window.
+#include "gfx/gl_device.h"
+
 #include <epoxy/gl.h>
 
 #include <cctype>
@@ -14,7 +16,6 @@
 
 #include "gfx/device.h"
 #include "gfx/font.h"
-#include "gfx/gl_device.h"
 #include "platform/platform.h"
 
 namespace {
@@ -165,7 +166,7 @@ struct FontSlot {
 
 // Where the attributes of a flexible vertex format lie in one vertex.
 struct VertexLayout {
-  int position;  // components: 3 (xyz) or 4 (xyzrhw); 0 when absent
+  int position;                             // components: 3 (xyz) or 4 (xyzrhw); 0 when absent
   int normalOffset, colorOffset, uvOffset;  // -1 when absent
   uint32_t size;
 };
@@ -237,7 +238,7 @@ VertexLayout layoutOf(uint32_t fvf) {
 float channel(uint32_t argb, int shift) { return static_cast<float>((argb >> shift) & 0xFFu) / 255.0f; }
 
 GLenum compareFunc(uint32_t cmp) {
-  static const GLenum FUNCS[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
+  static const GLenum FUNCS[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                  GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return cmp >= 1 && cmp <= 8 ? FUNCS[cmp] : GL_ALWAYS;
 }
@@ -362,14 +363,22 @@ void updateTransforms() {
 // The shader's alpha comparison of a byte value a with the reference.
 int alphaPasses(uint32_t func, uint32_t a, uint32_t ref) {
   switch (func) {
-    case 1: return 0;
-    case 2: return a < ref;
-    case 3: return a == ref;
-    case 4: return a <= ref;
-    case 5: return a > ref;
-    case 6: return a != ref;
-    case 7: return a >= ref;
-    default: return 1;
+    case 1:
+      return 0;
+    case 2:
+      return a < ref;
+    case 3:
+      return a == ref;
+    case 4:
+      return a <= ref;
+    case 5:
+      return a > ref;
+    case 6:
+      return a != ref;
+    case 7:
+      return a >= ref;
+    default:
+      return 1;
   }
 }
 
@@ -583,7 +592,7 @@ void setDefaultStates() {
   dev.stageStates[TSS_COLOROP] = TOP_MODULATE;
   dev.stageStates[TSS_COLORARG1] = TA_TEXTURE;
   dev.stageStates[TSS_COLORARG2] = 1;  // current
-  dev.stageStates[TSS_ALPHAOP] = 2;  // first argument
+  dev.stageStates[TSS_ALPHAOP] = 2;    // first argument
   dev.stageStates[TSS_ALPHAARG1] = TA_TEXTURE;
   dev.stageStates[TSS_ALPHAARG2] = 1;
   dev.stageStates[TSS_MAGFILTER] = 1;  // point
@@ -850,8 +859,7 @@ uint32_t wholeLevels(const Image& image) {
   uint32_t n = 0;
   for (const ImageLevel& l : image.levels) {
     if (n >= static_cast<uint32_t>(IMAGE_MAX_LEVELS)) break;
-    if (l.width != side(w, n) || l.height != side(h, n) ||
-        l.argb.size() != static_cast<size_t>(l.width) * l.height)
+    if (l.width != side(w, n) || l.height != side(h, n) || l.argb.size() != static_cast<size_t>(l.width) * l.height)
       break;
     ++n;
   }

@@ -1,7 +1,5 @@
 // The head-up font over fontconfig, SDL2_ttf and iconv: face lookup, the glyph
 // atlas built once at start-up, Shift-JIS decoding and text layout.
-#include "gfx/font.h"
-
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
@@ -11,17 +9,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/font.h"
+
 namespace {
 
 // Every Japanese text the game draws, in Shift-JIS as the game stores them.
 // Their characters go into the atlas beside printable ASCII; the numbers,
 // signs and Latin letters of the other texts are all ASCII.
 const char* const GAME_TEXTS[] = {
-    "\x8e\x80\x96\x53\x8e\xd2\x90\x94",  // 死亡者数
+    "\x8e\x80\x96\x53\x8e\xd2\x90\x94",          // 死亡者数
     "\x83\x7d\x83\x56\x83\x93\x83\x4b\x83\x93",  // マシンガン
-    "\x94\x9a\x92\x65",  // 爆弾
+    "\x94\x9a\x92\x65",                          // 爆弾
     "\x83\x76\x83\x8c\x83\x5b\x83\x93\x83\x67",  // プレゼント
-    "\x8e\xe5\x8f\xe3\x89\xa1\x8c\xc5",  // 主上横固
+    "\x8e\xe5\x8f\xe3\x89\xa1\x8c\xc5",          // 主上横固
     "\x96\xb3\x95\x81\x95\x71\x93\xdd\x8b\x74",  // 無普敏鈍逆
 };
 
@@ -154,7 +154,7 @@ int collectCodepoints(uint32_t* out, int maxOut) {
 struct GlyphInk {
   SDL_Surface* surface;  // ARGB8888, origin at the pen on the line top (shifted by originX)
   int originX;
-  int left, top, w, h;   // ink box in the surface; w 0 when the glyph has no ink
+  int left, top, w, h;  // ink box in the surface; w 0 when the glyph has no ink
 };
 
 uint8_t alphaAt(const SDL_Surface* s, int x, int y) {

@@ -1,13 +1,12 @@
 #include "gfx/image.h"
 
-#include "gfx/file_read.h"
-
 #include <squish.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/file_read.h"
 #include "gfx/mesh_data.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -33,7 +32,6 @@
 #endif
 
 namespace {
-
 
 uint32_t readU16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t readU32(const uint8_t* p) {
@@ -175,7 +173,6 @@ void rgbaToArgb(const uint8_t* rgba, ImageLevel& level) {
   for (size_t i = 0; i < n; ++i, rgba += 4)
     level.argb[i] = uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
 }
-
 
 }  // namespace
 

@@ -32,8 +32,8 @@ struct MeshMaterial {
 
 struct MeshData {
   std::vector<MeshVertex> vertices;
-  std::vector<uint16_t> indices;      // three per face, faces ordered by subset
-  std::vector<MeshSubset> subsets;    // one per material; one subset when the file has no material list
+  std::vector<uint16_t> indices;        // three per face, faces ordered by subset
+  std::vector<MeshSubset> subsets;      // one per material; one subset when the file has no material list
   std::vector<MeshMaterial> materials;  // same count as subsets
   uint32_t faceCount() const { return static_cast<uint32_t>(indices.size() / 3); }
 };

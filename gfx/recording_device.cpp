@@ -20,9 +20,7 @@ GfxCall* push(GfxCallKind kind) {
   return &c;
 }
 
-void copyText(char* dst, size_t cap, const char* src) {
-  std::snprintf(dst, cap, "%s", src ? src : "");
-}
+void copyText(char* dst, size_t cap, const char* src) { std::snprintf(dst, cap, "%s", src ? src : ""); }
 
 int recInit() {
   push(CALL_INIT);
@@ -88,9 +86,11 @@ void recEndScene() { push(CALL_END_SCENE); }
 
 uint32_t verticesFor(PrimitiveType type, uint32_t count) {
   switch (type) {
-    case PRIM_TRIANGLE_LIST: return count * 3;
+    case PRIM_TRIANGLE_LIST:
+      return count * 3;
     case PRIM_TRIANGLE_STRIP:
-    case PRIM_TRIANGLE_FAN: return count + 2;
+    case PRIM_TRIANGLE_FAN:
+      return count + 2;
   }
   return 0;
 }
@@ -164,9 +164,7 @@ MeshId recCreateMesh(const MeshData& mesh) {
   }
   return 0;
 }
-uint32_t recMeshSubsetCount(MeshId id) {
-  return (id > 0 && id <= GFX_MAX_MESHES) ? meshSubsets[id] : 0;
-}
+uint32_t recMeshSubsetCount(MeshId id) { return (id > 0 && id <= GFX_MAX_MESHES) ? meshSubsets[id] : 0; }
 void recReleaseMesh(MeshId id) {
   if (id <= 0 || id > GFX_MAX_MESHES || !meshSubsets[id]) return;
   meshSubsets[id] = 0;
@@ -205,12 +203,13 @@ void recReleaseFont(FontId id) {
 }
 
 const GfxDevice recording = {
-    recInit,          recShutdown,       recSoftware,        recSetMaterial,     recSetLight,
-    recLightEnable,   recSetRenderState, recSetTextureStageState, recSetTransform, recSetTexture,
-    recSetVertexFormat, recClear,        recBeginScene,      recEndScene,        recDrawPrimitiveUP,
-    recDrawSubset,    recPresent,        recReset,           recCreateTexture,   recReleaseTexture,
-    recCreateMesh,    recMeshSubsetCount, recReleaseMesh,    recCreateFont,      recDrawText,
-    recReleaseFont,
+    recInit,         recShutdown,        recSoftware,        recSetMaterial,
+    recSetLight,     recLightEnable,     recSetRenderState,  recSetTextureStageState,
+    recSetTransform, recSetTexture,      recSetVertexFormat, recClear,
+    recBeginScene,   recEndScene,        recDrawPrimitiveUP, recDrawSubset,
+    recPresent,      recReset,           recCreateTexture,   recReleaseTexture,
+    recCreateMesh,   recMeshSubsetCount, recReleaseMesh,     recCreateFont,
+    recDrawText,     recReleaseFont,
 };
 
 }  // namespace

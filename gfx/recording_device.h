@@ -45,24 +45,24 @@ enum GfxCallKind : int32_t {
 
 struct GfxCall {
   GfxCallKind kind;
-  int32_t a;       // state / stage / transform type / texture / mesh / font / primitive type / light index
-  uint32_t b;      // value / fvf / subset / primitive count / mip levels / text format
-  uint32_t c;      // stride / colour / width
-  uint32_t d;      // height
-  float z;         // clear depth
-  Mat4 matrix;     // CALL_SET_TRANSFORM
+  int32_t a;    // state / stage / transform type / texture / mesh / font / primitive type / light index
+  uint32_t b;   // value / fvf / subset / primitive count / mip levels / text format
+  uint32_t c;   // stride / colour / width
+  uint32_t d;   // height
+  float z;      // clear depth
+  Mat4 matrix;  // CALL_SET_TRANSFORM
   Material material;
   Light light;
-  TextRect rect;   // CALL_DRAW_TEXT
-  char text[128];  // CALL_DRAW_TEXT (Shift-JIS), CALL_CREATE_FONT face name
+  TextRect rect;          // CALL_DRAW_TEXT
+  char text[128];         // CALL_DRAW_TEXT (Shift-JIS), CALL_CREATE_FONT face name
   uint32_t vertexOffset;  // CALL_DRAW_PRIMITIVE_UP: where its vertex bytes start in vertexBytes
   uint32_t vertexSize;    // and how many bytes
 };
 
 struct RecordingLog {
-  std::vector<GfxCall> callStore;       // reserved capacity; size() is the count
-  std::vector<uint8_t> vertexBytes;     // reserved capacity
-  uint32_t dropped = 0;                 // calls that did not fit
+  std::vector<GfxCall> callStore;    // reserved capacity; size() is the count
+  std::vector<uint8_t> vertexBytes;  // reserved capacity
+  uint32_t dropped = 0;              // calls that did not fit
   uint32_t currentFvf = 0;
   TextureId currentTexture[8] = {};
   uint32_t renderStates[256] = {};
@@ -70,7 +70,7 @@ struct RecordingLog {
 
   // Failure injection.
   int failInit = 0;
-  int software = 0;           // softwareRasterizer() result
+  int software = 0;  // softwareRasterizer() result
   int failCreateFont = 0;
   int loseDeviceAtPresent = 0;  // present() returns PRESENT_DEVICE_LOST
   int resetSucceeds = 0;

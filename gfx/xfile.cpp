@@ -20,9 +20,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "gfx/mesh_data.h"
-
 #include "gfx/file_read.h"
+#include "gfx/mesh_data.h"
 
 namespace {
 
@@ -117,8 +116,8 @@ class Lexer {
 
  private:
   static bool isDelimiter(uint8_t c) {
-    return c <= ' ' || c == '{' || c == '}' || c == ',' || c == ';' || c == '"' || c == '<' || c == '>' ||
-           c == '(' || c == ')' || c == '[' || c == ']';
+    return c <= ' ' || c == '{' || c == '}' || c == ',' || c == ';' || c == '"' || c == '<' || c == '>' || c == '(' ||
+           c == ')' || c == '[' || c == ']';
   }
 
   Token make(Tok kind) {
@@ -139,11 +138,25 @@ class Lexer {
     }
     const uint8_t c = *p_;
     switch (c) {
-      case '{': ++p_; return make(Tok::OBrace);
-      case '}': ++p_; return make(Tok::CBrace);
-      case ',': ++p_; return make(Tok::Comma);
-      case ';': ++p_; return make(Tok::Semicolon);
-      case '(': case ')': case '[': case ']': case '>': ++p_; return make(Tok::Other);
+      case '{':
+        ++p_;
+        return make(Tok::OBrace);
+      case '}':
+        ++p_;
+        return make(Tok::CBrace);
+      case ',':
+        ++p_;
+        return make(Tok::Comma);
+      case ';':
+        ++p_;
+        return make(Tok::Semicolon);
+      case '(':
+      case ')':
+      case '[':
+      case ']':
+      case '>':
+        ++p_;
+        return make(Tok::Other);
       case '"':
       case '<': {
         const uint8_t close = c == '"' ? '"' : '>';
@@ -155,7 +168,8 @@ class Lexer {
         ++p_;
         return t;
       }
-      default: break;
+      default:
+        break;
     }
     const uint8_t* start = p_;
     while (p_ < end_ && !isDelimiter(*p_) && !(*p_ == '/' && p_ + 1 < end_ && p_[1] == '/')) ++p_;
@@ -232,10 +246,14 @@ class Lexer {
           listFloat_ = code == 7;
           continue;  // an empty list yields nothing
         }
-        case 10: return make(Tok::OBrace);
-        case 11: return make(Tok::CBrace);
-        case 19: return make(Tok::Comma);
-        case 20: return make(Tok::Semicolon);
+        case 10:
+          return make(Tok::OBrace);
+        case 11:
+          return make(Tok::CBrace);
+        case 19:
+          return make(Tok::Comma);
+        case 20:
+          return make(Tok::Semicolon);
         case 31: {
           Token t = make(Tok::Word);
           t.text = "template";
@@ -275,13 +293,13 @@ struct XFrame {
 };
 
 struct XMesh {
-  int frame = -1;  // -1: a top-level mesh, untransformed
-  std::vector<float> positions;      // 3 per vertex
-  std::vector<uint32_t> faceStart;   // nFaces + 1 offsets into corners
-  std::vector<uint32_t> corners;     // vertex indices
-  std::vector<float> normals;        // 3 per normal
+  int frame = -1;                       // -1: a top-level mesh, untransformed
+  std::vector<float> positions;         // 3 per vertex
+  std::vector<uint32_t> faceStart;      // nFaces + 1 offsets into corners
+  std::vector<uint32_t> corners;        // vertex indices
+  std::vector<float> normals;           // 3 per normal
   std::vector<uint32_t> normalCorners;  // one normal index per corner, empty without normals
-  std::vector<float> uvs;            // 2 per vertex, empty without texture coordinates
+  std::vector<float> uvs;               // 2 per vertex, empty without texture coordinates
   bool hasMaterialList = false;
   std::vector<uint32_t> faceMaterials;
   std::vector<XMaterial> materials;
@@ -296,9 +314,11 @@ class Parser {
     for (;;) {
       Token t = lex_.next();
       switch (t.kind) {
-        case Tok::End: return 1;
+        case Tok::End:
+          return 1;
         case Tok::Comma:
-        case Tok::Semicolon: continue;
+        case Tok::Semicolon:
+          continue;
         case Tok::OBrace:
           if (!skipBody()) return 0;
           continue;
@@ -325,7 +345,8 @@ class Parser {
           }
           continue;
         }
-        default: return 0;
+        default:
+          return 0;
       }
     }
   }
@@ -439,9 +460,11 @@ class Parser {
     for (;;) {
       const Token t = lex_.next();
       switch (t.kind) {
-        case Tok::CBrace: return 1;
+        case Tok::CBrace:
+          return 1;
         case Tok::Comma:
-        case Tok::Semicolon: continue;
+        case Tok::Semicolon:
+          continue;
         case Tok::OBrace:  // a reference to an object defined elsewhere
           if (!skipBody()) return 0;
           continue;
@@ -463,7 +486,8 @@ class Parser {
           }
           continue;
         }
-        default: return 0;
+        default:
+          return 0;
       }
     }
   }
@@ -482,7 +506,8 @@ class Parser {
           meshes.push_back(std::move(mesh));
           return 1;
         case Tok::Comma:
-        case Tok::Semicolon: continue;
+        case Tok::Semicolon:
+          continue;
         case Tok::OBrace:
           if (!skipBody()) return 0;
           continue;
@@ -501,7 +526,8 @@ class Parser {
           if (!ok) return 0;
           continue;
         }
-        default: return 0;
+        default:
+          return 0;
       }
     }
   }

@@ -14,9 +14,7 @@ void logCall(const char* name) {
   if (state.onCall) state.onCall(name);
 }
 
-void copyText(char* out, size_t size, const char* text) {
-  std::snprintf(out, size, "%s", text ? text : "");
-}
+void copyText(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
 int createWindow(const char* title, const char* windowClass, int x, int y, int width, int height) {
   logCall("createWindow");

@@ -19,21 +19,21 @@ struct ScriptedMessage {
 };
 
 struct ScriptedPlatformState {
-  uint8_t keys[256];          // returned by readKeyboard
-  int mouseDx, mouseDy;       // returned (once) by readMouseDelta, then zeroed
-  int mouseLook;              // last value given to setMouseLook
-  int focused;                // returned by hasFocus
-  int closeRequested;         // the next pollEvent reports PLATFORM_EVENT_CLOSE once
-  uint32_t nowMs;             // the virtual clock
-  uint32_t msPerTimeRead;     // added to the clock after every timeMs call (0: still)
-  uint32_t usPerTimeRead;     // when not 0, used instead: a finer clock whose reads cost microseconds
-  uint32_t usCarry;           // microseconds not yet added to nowMs
-  uint32_t sleptMs;           // total of all sleeps asked for (sleeps also advance the clock)
-  uint32_t oversleepMs;       // each sleep lasts this much longer than asked, as real sleeps may
-  int timerPeriod;            // begin/end timer period balance
-  int glDriverFails;          // loadGlDriver returns 0
-  int glRungFails[3];         // createGlContext(rung) returns 0
-  int glContextRung;          // rung of the current context, -1 when none
+  uint8_t keys[256];       // returned by readKeyboard
+  int mouseDx, mouseDy;    // returned (once) by readMouseDelta, then zeroed
+  int mouseLook;           // last value given to setMouseLook
+  int focused;             // returned by hasFocus
+  int closeRequested;      // the next pollEvent reports PLATFORM_EVENT_CLOSE once
+  uint32_t nowMs;          // the virtual clock
+  uint32_t msPerTimeRead;  // added to the clock after every timeMs call (0: still)
+  uint32_t usPerTimeRead;  // when not 0, used instead: a finer clock whose reads cost microseconds
+  uint32_t usCarry;        // microseconds not yet added to nowMs
+  uint32_t sleptMs;        // total of all sleeps asked for (sleeps also advance the clock)
+  uint32_t oversleepMs;    // each sleep lasts this much longer than asked, as real sleeps may
+  int timerPeriod;         // begin/end timer period balance
+  int glDriverFails;       // loadGlDriver returns 0
+  int glRungFails[3];      // createGlContext(rung) returns 0
+  int glContextRung;       // rung of the current context, -1 when none
   int swapCount;
   int messageCount;
   ScriptedMessage messages[SCRIPTED_MAX_MESSAGES];
@@ -47,11 +47,11 @@ struct ScriptedPlatformState {
   // request between passes. Null: nothing is called.
   void (*onPoll)(int pollIndex);
   int pollCount;
-  int waitCount;              // waitEvent calls (each advances the clock by its timeout)
-  int focusAfterWaits;        // > 0: focus returns after that many waitEvent calls
-  int windowFails;            // createWindow returns 0
-  int libraryPassThrough;     // loadLibrary uses the real dynamic loader (else it finds nothing)
-  int libraryLoads;           // loadLibrary calls
+  int waitCount;           // waitEvent calls (each advances the clock by its timeout)
+  int focusAfterWaits;     // > 0: focus returns after that many waitEvent calls
+  int windowFails;         // createWindow returns 0
+  int libraryPassThrough;  // loadLibrary uses the real dynamic loader (else it finds nothing)
+  int libraryLoads;        // loadLibrary calls
 
   // The order of the lifecycle calls (window, timer period, message box,
   // libraries, GL driver and context), not the per-frame ones.

@@ -27,18 +27,16 @@ struct SdlState {
   SDL_Window* window;
   SDL_GLContext context;
   WindowParams params;
-  int driverLoaded;     // loadGlDriver's reference on SDL's GL library
-  int windowRung;       // the rung whose visual demands the window was created with
+  int driverLoaded;  // loadGlDriver's reference on SDL's GL library
+  int windowRung;    // the rung whose visual demands the window was created with
   int mouseLook;
-  int dropNextMotion;   // the first relative motion after switching mouse look on is a jump
+  int dropNextMotion;  // the first relative motion after switching mouse look on is a jump
   int mouseAccX, mouseAccY;
 };
 
 SdlState sdl = {};
 
-void copyText(char* out, size_t size, const char* in) {
-  std::snprintf(out, size, "%s", in ? in : "");
-}
+void copyText(char* out, size_t size, const char* in) { std::snprintf(out, size, "%s", in ? in : ""); }
 
 // The attributes that decide the window's visual and the context. Each rung
 // asks for the same 3.3 core context with a 16-bit depth buffer, double

@@ -64,7 +64,6 @@ void loadTextures() {
   }
 }
 
-
 }  // namespace
 
 // The state every frame draws with; only lighting, the vertex format, the

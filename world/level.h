@@ -38,9 +38,9 @@ struct FramePlane {
 // The rest of triangle i's frame and its flattened corners on the frame's
 // ground plane, for the conservative inside test near a crossing.
 struct FrameSpan {
-  double across[3];  // frame x row
-  double along[3];   // frame z row
-  double corners[6];  // flattened x, z of p0, p1, p2
+  double across[3];    // frame x row
+  double along[3];     // frame z row
+  double corners[6];   // flattened x, z of p0, p1, p2
   double edgeSpan[3];  // |dx| + |dz| of the edges (p0, p1), (p1, p2), (p2, p0) of the flattened copy
 };
 
@@ -60,10 +60,10 @@ struct Level {
   Triangle triangles[maxLevelTriangles];  // scaled, in the mesh's face order
   Vec3 normals[maxLevelTriangles];        // unit; zero for a degenerate face
   int32_t triangleCount;
-  MeshId mesh;                               // the render mesh, owned; 0 when none
-  TextureId textures[maxLevelMaterials];     // texture of material i, owned; 0 when none
-  uint32_t materialCount;                    // subsets drawn, at most maxLevelMaterials
-  Vec3 origin;                               // where the level is placed; (0, 0, 0)
+  MeshId mesh;                            // the render mesh, owned; 0 when none
+  TextureId textures[maxLevelMaterials];  // texture of material i, owned; 0 when none
+  uint32_t materialCount;                 // subsets drawn, at most maxLevelMaterials
+  Vec3 origin;                            // where the level is placed; (0, 0, 0)
   int32_t loaded;
 
   // Collision structure, valid while loaded.

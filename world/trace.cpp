@@ -129,10 +129,10 @@ struct Search {
   bool framed = false;
   uint32_t framedHeading = 0, framedTilt = 0;
   Vec3 fs{}, fe{};
-  double margin = 0;      // how far beyond the segment the exact test can reach
+  double margin = 0;         // how far beyond the segment the exact test can reach
   float boxLo[3], boxHi[3];  // the segment's bounding box grown by the margin, rounded outward
-  uint64_t mask = 0;  // the segment's cells
-  int cellCount = 0;  // the mask's cells when there are at most four, else 0
+  uint64_t mask = 0;         // the segment's cells
+  int cellCount = 0;         // the mask's cells when there are at most four, else 0
   int cells[4];
   double ws[3], we[3];  // the ends in double
   double errS = 0, errE = 0;
@@ -141,8 +141,7 @@ struct Search {
   float bestDistance = 0;
   Vec3 bestPoint{};
 
-  Search(const Level& l, Counter c, const Vec3& start, const Vec3& end)
-      : level(l), counter(c), s(start), e(end) {
+  Search(const Level& l, Counter c, const Vec3& start, const Vec3& end) : level(l), counter(c), s(start), e(end) {
     ws[0] = s.x, ws[1] = s.y, ws[2] = s.z;
     we[0] = e.x, we[1] = e.y, we[2] = e.z;
     // Lengths bounded by sqrt(3) times the largest coordinate, which needs no root.
@@ -192,9 +191,9 @@ struct Search {
     double spanError = errS + errE;
     if (!(span > 4 * spanError)) return false;  // too flat to bound
     double t = std::fabs(hs) / span;
-    double tError = 2 * (errS + 2 * UNIT_ROUNDOFF * (std::fabs(hs) + errS) + t * (spanError + 2 * UNIT_ROUNDOFF * span)) /
-                        span +
-                    2 * UNIT_ROUNDOFF * t;
+    double tError =
+        2 * (errS + 2 * UNIT_ROUNDOFF * (std::fabs(hs) + errS) + t * (spanError + 2 * UNIT_ROUNDOFF * span)) / span +
+        2 * UNIT_ROUNDOFF * t;
     const FrameSpan& frame = level.frameSpans[i];
     double sx = dot(frame.across, ws), sz = dot(frame.along, ws);
     double ex = dot(frame.across, we), ez = dot(frame.along, we);
@@ -211,9 +210,15 @@ struct Search {
     double v1 = (ax - bx) * (bz - hz) - (az - bz) * (bx - hx);
     double v2 = (bx - cx) * (cz - hz) - (bz - cz) * (cx - hx);
     double v3 = (cx - ax) * (az - hz) - (ax - hx) * (cz - az);
-    double m1 = frame.edgeSpan[0] * (pointError + 8 * UNIT_ROUNDOFF * (std::max(std::fabs(bx - hx), std::fabs(bz - hz)) + pointError)) + TINY_AREA;
-    double m2 = frame.edgeSpan[1] * (pointError + 8 * UNIT_ROUNDOFF * (std::max(std::fabs(cx - hx), std::fabs(cz - hz)) + pointError)) + TINY_AREA;
-    double m3 = frame.edgeSpan[2] * (pointError + 8 * UNIT_ROUNDOFF * (std::max(std::fabs(ax - hx), std::fabs(az - hz)) + pointError)) + TINY_AREA;
+    double m1 = frame.edgeSpan[0] *
+                    (pointError + 8 * UNIT_ROUNDOFF * (std::max(std::fabs(bx - hx), std::fabs(bz - hz)) + pointError)) +
+                TINY_AREA;
+    double m2 = frame.edgeSpan[1] *
+                    (pointError + 8 * UNIT_ROUNDOFF * (std::max(std::fabs(cx - hx), std::fabs(cz - hz)) + pointError)) +
+                TINY_AREA;
+    double m3 = frame.edgeSpan[2] *
+                    (pointError + 8 * UNIT_ROUNDOFF * (std::max(std::fabs(ax - hx), std::fabs(az - hz)) + pointError)) +
+                TINY_AREA;
     bool someOut = v1 < -m1 || v2 < -m2 || v3 < -m3;
     bool someIn = v1 > m1 || v2 > m2 || v3 > m3;
     if (someOut && someIn) return true;
@@ -428,8 +433,7 @@ int traceSegment(int slot, const Vec3& start, const Vec3& end, int* triangle, Ve
   return trace(slot, start, end, triangle, point, NoCounts{});
 }
 
-int traceSegmentCounted(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* point,
-                        TraceCounts& counts) {
+int traceSegmentCounted(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* point, TraceCounts& counts) {
   ++counts.queries;
   return trace(slot, start, end, triangle, point, Counting{counts});
 }

@@ -34,13 +34,12 @@ inline float hitDistance(const Vec3& h, const Vec3& s) {
 // What one query did, for the benchmark's account of where time goes.
 struct TraceCounts {
   uint64_t queries = 0;
-  uint64_t listed = 0;       // candidates walked in the chosen lists
-  uint64_t sharedCell = 0;   // of those, sharing a cell with the segment
-  uint64_t nearPlane = 0;    // of those, not clearly on one side of the plane
-  uint64_t exactTests = 0;   // of those, given the exact test
-  uint64_t hits = 0;         // exact tests that hit (each one more pair of turns)
+  uint64_t listed = 0;      // candidates walked in the chosen lists
+  uint64_t sharedCell = 0;  // of those, sharing a cell with the segment
+  uint64_t nearPlane = 0;   // of those, not clearly on one side of the plane
+  uint64_t exactTests = 0;  // of those, given the exact test
+  uint64_t hits = 0;        // exact tests that hit (each one more pair of turns)
 };
 
 // traceSegment that also adds to counts.
-int traceSegmentCounted(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* point,
-                        TraceCounts& counts);
+int traceSegmentCounted(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* point, TraceCounts& counts);

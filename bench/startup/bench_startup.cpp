@@ -104,9 +104,24 @@ void emptyPlayingFrame(benchmark::State& state) { frameOf(state, SCREEN_PLAYING)
 
 }  // namespace
 
-BENCHMARK(startUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(titleFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(emptyPlayingFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(startUpToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(titleFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(emptyPlayingFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {

@@ -7,6 +7,7 @@
 //   bench_trace [level.x] [benchmark options]
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "gfx/recording_device.h"
@@ -266,8 +266,7 @@ void printRatios(const Collector& collector, const char* levelName) {
     e += FRAME_MIX[kind] * collector.median(benchName(levelName, KIND_NAMES[kind], EMBREE));
     total += FRAME_MIX[kind];
   }
-  std::printf("%-10s %10.1f %10.1f %10.1f %9.1fx %9.2fx\n", "mix/query", t / total, b / total, e / total, b / t,
-              t / e);
+  std::printf("%-10s %10.1f %10.1f %10.1f %9.1fx %9.2fx\n", "mix/query", t / total, b / total, e / total, b / t, t / e);
   std::printf("pair turn: %.1f ns (one square root, arc tangent, sine and cosine)\n", collector.median("pair_turn"));
 }
 

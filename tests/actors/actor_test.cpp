@@ -35,7 +35,7 @@ struct KindRow {
 
 TEST_F(ActorTest, KindRowsAndTheHealthTheyStartWith) {
   const KindRow rows[] = {
-      {1, 1, 0, 1.5f, 100, 0.04f, 0.4f},  {2, 1, 1, 1.5f, 90, 0.035f, 0.38f}, {3, 2, 0, 1.5f, 80, 0.05f, 0.39f},
+      {1, 1, 0, 1.5f, 100, 0.04f, 0.4f},   {2, 1, 1, 1.5f, 90, 0.035f, 0.38f}, {3, 2, 0, 1.5f, 80, 0.05f, 0.39f},
       {4, 2, 1, 1.5f, 110, 0.055f, 0.41f}, {5, 3, 0, 1.5f, 120, 0.06f, 0.42f}, {6, 3, 1, 1.9f, 2000, 0.05f, 0.44f},
   };
   const ActorKind& free = actorKindTable.kinds[0];
@@ -83,19 +83,19 @@ TEST_P(SpawnTest, TakesTheFirstFreeSlotOrNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SpawnTest,
-    ::testing::Values(TableCase{"Empty", [] {}, 3, 0},
-                      TableCase{"Full", [] { fill(ACTOR_SLOTS); }, 3, -1},
-                      TableCase{"FreedSlotThreeFirst",
-                                [] {
-                                  fill(10);
-                                  actorTable.slots[3].kind = 0;
-                                },
-                                3, 3},
-                      TableCase{"LastSlot", [] { fill(ACTOR_SLOTS - 1); }, 2, ACTOR_SLOTS - 1},
-                      TableCase{"KindWithoutARow", [] {}, 7, -1}, TableCase{"KindZero", [] {}, 0, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SpawnTest,
+                         ::testing::Values(TableCase{"Empty", [] {}, 3, 0},
+                                           TableCase{"Full", [] { fill(ACTOR_SLOTS); }, 3, -1},
+                                           TableCase{"FreedSlotThreeFirst",
+                                                     [] {
+                                                       fill(10);
+                                                       actorTable.slots[3].kind = 0;
+                                                     },
+                                                     3, 3},
+                                           TableCase{"LastSlot", [] { fill(ACTOR_SLOTS - 1); }, 2, ACTOR_SLOTS - 1},
+                                           TableCase{"KindWithoutARow", [] {}, 7, -1},
+                                           TableCase{"KindZero", [] {}, 0, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActorTest, SpawnResetsEveryFieldOfAStaleSlot) {
   Actor& a = actorTable.slots[0];

@@ -1,5 +1,7 @@
 // The head-up font: face lookup and fallback, the atlas, Shift-JIS decoding and
 // text layout. No display is needed: fontconfig, SDL2_ttf and iconv only.
+#include "gfx/font.h"
+
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -10,8 +12,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#include "gfx/font.h"
 
 // Counts every operator new while `countNew` is set, to show layout never allocates.
 // gcc takes the malloc/free pairs below for mismatched new/delete.
@@ -118,7 +118,7 @@ TEST_F(FontTest, MissingFacesFallBackToTheSameJapaneseMonospaceFace) {
   // A Japanese face: the kanji and kana of the game are there, full width,
   // beside half-width ASCII.
   for (uint32_t c : {0x6B7Bu, 0x30DEu, 0x7206u}) EXPECT_EQ(glyph(c).advance, 20) << std::hex << c;
-  for (uint32_t c : {'A'+0u, '0'+0u, '%'+0u, ' '+0u}) EXPECT_EQ(glyph(c).advance, 10) << char(c);
+  for (uint32_t c : {'A' + 0u, '0' + 0u, '%' + 0u, ' ' + 0u}) EXPECT_EQ(glyph(c).advance, 10) << char(c);
 }
 
 TEST_F(FontTest, AnInstalledFamilyIsUsedAsAsked) {
@@ -217,13 +217,15 @@ TEST(ShiftJis, DecodesTheGameTexts) {
   const DecodeCase cases[] = {
       {"ascii", "HIT ENTER KEY", {'H', 'I', 'T', ' ', 'E', 'N', 'T', 'E', 'R', ' ', 'K', 'E', 'Y'}},
       {"percent", "100%", {'1', '0', '0', '%'}},
-      {"deaths", "\x8e\x80\x96\x53\x8e\xd2\x90\x94 12 +3",
+      {"deaths",
+       "\x8e\x80\x96\x53\x8e\xd2\x90\x94 12 +3",
        {0x6B7B, 0x4EA1, 0x8005, 0x6570, ' ', '1', '2', ' ', '+', '3'}},
       {"machine gun", "\x83\x7d\x83\x56\x83\x93\x83\x4b\x83\x93", {0x30DE, 0x30B7, 0x30F3, 0x30AC, 0x30F3}},
       {"bomb", "\x94\x9a\x92\x65", {0x7206, 0x5F3E}},
       {"present", "\x83\x76\x83\x8c\x83\x5b\x83\x93\x83\x67", {0x30D7, 0x30EC, 0x30BC, 0x30F3, 0x30C8}},
       {"view labels", "\x8e\xe5\x8f\xe3\x89\xa1\x8c\xc5", {0x4E3B, 0x4E0A, 0x6A2A, 0x56FA}},
-      {"mouse labels", "\x96\xb3,\x95\x81,\x95\x71,\x93\xdd,\x8b\x74",
+      {"mouse labels",
+       "\x96\xb3,\x95\x81,\x95\x71,\x93\xdd,\x8b\x74",
        {0x7121, ',', 0x666E, ',', 0x654F, ',', 0x920D, ',', 0x9006}},
       {"face name", MS_GOTHIC, {0xFF2D, 0xFF33, ' ', 0x30B4, 0x30B7, 0x30C3, 0x30AF}},
       // Code page 932 keeps 0x5C and 0x7E as the ASCII backslash and tilde.
@@ -231,7 +233,10 @@ TEST(ShiftJis, DecodesTheGameTexts) {
       {"half-width kana", "\xb1", {0xFF71}},
       {"empty", "", {}},
       // Bytes no character starts with are dropped; the rest decodes.
-      {"stray byte", "A\x80" "B", {'A', 'B'}},
+      {"stray byte",
+       "A\x80"
+       "B",
+       {'A', 'B'}},
       {"lead byte before a blank", "A\x81 B", {'A', ' ', 'B'}},
       {"text ends inside a character", "AB\x8e", {'A', 'B'}},
   };
@@ -333,16 +338,23 @@ TEST_F(FontTest, QuadsSampleTheirOwnCells) {
 
 TEST_F(FontTest, UnknownCharactersAreSkippedWithoutAGap) {
   std::vector<Quad> plain = layout(*atlas, "AB", {10, 10, 800, 600}, TEXT_LEFT);
-  const char* withUnknown[] = {"A\x81\x9a" "B",  // ★ is not in the atlas
-                               "A\x80" "B",      // nor is a stray byte
-                               "A\t\x81\x9a" "B"};
+  const char* withUnknown[] = {
+      "A\x81\x9a"
+      "B",  // ★ is not in the atlas
+      "A\x80"
+      "B",  // nor is a stray byte
+      "A\t\x81\x9a"
+      "B"};
   for (const char* text : withUnknown) {
     std::vector<Quad> q = layout(*atlas, text, {10, 10, 800, 600}, TEXT_LEFT);
     ASSERT_EQ(q.size(), 2u) << text;
     EXPECT_EQ(q[1].l, plain[1].l) << text;
   }
   // Unknown characters take no width from a right-aligned text either.
-  std::vector<Quad> right = layout(*atlas, "A\x81\x9a" "B", {0, 10, 790, 600}, TEXT_RIGHT);
+  std::vector<Quad> right = layout(*atlas,
+                                   "A\x81\x9a"
+                                   "B",
+                                   {0, 10, 790, 600}, TEXT_RIGHT);
   std::vector<Quad> rightPlain = layout(*atlas, "AB", {0, 10, 790, 600}, TEXT_RIGHT);
   ASSERT_EQ(right.size(), 2u);
   EXPECT_EQ(right[0].l, rightPlain[0].l);
@@ -436,7 +448,8 @@ TEST_F(FontTest, LaidOutLineMatchesTheFaceRenderingTheLine) {
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 400; ++x) {
       uint8_t ref = 0;
-      if (x < argb->w) ref = uint8_t(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(argb->pixels) + y * argb->pitch)[x] >> 24);
+      if (x < argb->w)
+        ref = uint8_t(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(argb->pixels) + y * argb->pitch)[x] >> 24);
       inked += ref > 0;
       differing += std::abs(int(ref) - int(ours[y * 400 + x])) > 2;
     }

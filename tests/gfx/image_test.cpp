@@ -1,6 +1,8 @@
 // Picture readers: BMP alpha rules and orientation, every DDS pixel format
 // with a texel read back, kept mip levels, refusals, the mip filter and the
 // file-to-texture path through a device.
+#include "gfx/image.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "gfx/device.h"
-#include "gfx/image.h"
 #include "gfx/recording_device.h"
 
 namespace {
@@ -95,38 +96,48 @@ struct BmpCase {
 };
 
 const BmpCase BMP_CASES[] = {
-    {"rgb24", {40, 24, 0, {}, false},
+    {"rgb24",
+     {40, 24, 0, {}, false},
      {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0},
      {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
-    {"rgb24TopDown", {40, 24, 0, {}, true},
+    {"rgb24TopDown",
+     {40, 24, 0, {}, true},
      {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0},
      {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
     // No alpha mask: the fourth byte is padding whatever it holds.
-    {"x32FourthByteIgnored", {40, 32, 0, {}, false},
+    {"x32FourthByteIgnored",
+     {40, 32, 0, {}, false},
      {0x00102030, 0x80405060, 0x01708090, 0x7FA0B0C0},
      {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
-    {"x32BitFieldsNoAlphaMask", {40, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, false},
+    {"x32BitFieldsNoAlphaMask",
+     {40, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, false},
      {0x00102030, 0x80405060, 0x01708090, 0x7FA0B0C0},
      {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
-    {"x32V5UncompressedMaskIgnored", {124, 32, 0, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, false},
+    {"x32V5UncompressedMaskIgnored",
+     {124, 32, 0, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, false},
      {0x00102030, 0x80405060, 0x01708090, 0x7FA0B0C0},
      {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
-    {"x32V4ZeroAlphaMask", {108, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, false},
+    {"x32V4ZeroAlphaMask",
+     {108, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, false},
      {0x00102030, 0x80405060, 0x01708090, 0x7FA0B0C0},
      {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}},
     // A declared alpha mask: alpha as stored.
-    {"a32V4", {108, 32, 3, {ARGB_MASKS[0], ARGB_MASKS[1], ARGB_MASKS[2], ARGB_MASKS[3]}, false},
+    {"a32V4",
+     {108, 32, 3, {ARGB_MASKS[0], ARGB_MASKS[1], ARGB_MASKS[2], ARGB_MASKS[3]}, false},
      {0x00102030, 0x80405060, 0x01708090, 0xFFA0B0C0},
      {0x00102030, 0x80405060, 0x01708090, 0xFFA0B0C0}},
-    {"a32V5TopDown", {124, 32, 3, {ARGB_MASKS[0], ARGB_MASKS[1], ARGB_MASKS[2], ARGB_MASKS[3]}, true},
+    {"a32V5TopDown",
+     {124, 32, 3, {ARGB_MASKS[0], ARGB_MASKS[1], ARGB_MASKS[2], ARGB_MASKS[3]}, true},
      {0x00102030, 0x80405060, 0x01708090, 0xFFA0B0C0},
      {0x00102030, 0x80405060, 0x01708090, 0xFFA0B0C0}},
     // Every alpha 0 with a declared mask stays transparent.
-    {"a32AllTransparent", {124, 32, 3, {ARGB_MASKS[0], ARGB_MASKS[1], ARGB_MASKS[2], ARGB_MASKS[3]}, false},
+    {"a32AllTransparent",
+     {124, 32, 3, {ARGB_MASKS[0], ARGB_MASKS[1], ARGB_MASKS[2], ARGB_MASKS[3]}, false},
      {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0},
      {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0}},
     // Channels in other places: alpha in the low byte.
-    {"rgba32Masks", {124, 32, 3, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, false},
+    {"rgba32Masks",
+     {124, 32, 3, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, false},
      {0x10203040, 0x50607080, 0x90A0B0C0, 0xD0E0F000},
      {0x40102030, 0x80506070, 0xC090A0B0, 0x00D0E0F0}},
 };
@@ -181,7 +192,9 @@ struct DdsFormat {
   uint32_t masks[4];
 };
 
-uint32_t fourCC(const char* s) { return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24; }
+uint32_t fourCC(const char* s) {
+  return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24;
+}
 
 Bytes makeDdsHeader(uint32_t w, uint32_t h, uint32_t mips, const DdsFormat& f, uint32_t caps2 = 0) {
   Bytes b = {'D', 'D', 'S', ' '};
@@ -209,7 +222,7 @@ Bytes makeDdsHeader(uint32_t w, uint32_t h, uint32_t mips, const DdsFormat& f, u
 struct DdsCase {
   const char* name;
   DdsFormat format;
-  Bytes data;         // the one 4 by 4 level (uncompressed: 2 by 1 pixels)
+  Bytes data;  // the one 4 by 4 level (uncompressed: 2 by 1 pixels)
   uint32_t w, h;
   uint32_t texel[2];  // x, y of the texel read back
   uint32_t expected;
@@ -270,10 +283,19 @@ std::vector<DdsCase> ddsCases() {
       {"DXT1", dxt1, colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_0), 4, 4, {1, 0}, 0xFF0000FF},
       {"DXT1Other", dxt1, colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_0), 4, 4, {2, 3}, 0xFFFF0000},
       // 6 by 3: two blocks, each cut at the picture's edge.
-      {"DXT1PartialBlocks", dxt1, concat(colorBlock(0xF800, 0x001F, ROWS_NONE), colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_2)),
-       6, 3, {5, 2}, 0xFF0000FF},
-      {"DXT1PartialBlocksOther", dxt1,
-       concat(colorBlock(0xF800, 0x001F, ROWS_NONE), colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_2)), 6, 3, {4, 2},
+      {"DXT1PartialBlocks",
+       dxt1,
+       concat(colorBlock(0xF800, 0x001F, ROWS_NONE), colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_2)),
+       6,
+       3,
+       {5, 2},
+       0xFF0000FF},
+      {"DXT1PartialBlocksOther",
+       dxt1,
+       concat(colorBlock(0xF800, 0x001F, ROWS_NONE), colorBlock(0xF800, 0x001F, ROWS_TEXEL_1_2)),
+       6,
+       3,
+       {4, 2},
        0xFFFF0000},
       {"DXT3", dxt3, concat(dxt3Alpha, colorBlock(0x07E0, 0xF800, ROWS_TEXEL_1_0)), 4, 4, {1, 0}, 0x88FF0000},
       {"DXT3Other", dxt3, concat(dxt3Alpha, colorBlock(0x07E0, 0xF800, ROWS_TEXEL_1_0)), 4, 4, {0, 1}, 0xFF00FF00},

@@ -18,12 +18,18 @@ enum class XForm { Text, Text64, Binary, Binary64, TextZip, BinaryZip };
 
 inline const char* formName(XForm f) {
   switch (f) {
-    case XForm::Text: return "text";
-    case XForm::Text64: return "text64";
-    case XForm::Binary: return "binary";
-    case XForm::Binary64: return "binary64";
-    case XForm::TextZip: return "textZip";
-    case XForm::BinaryZip: return "binaryZip";
+    case XForm::Text:
+      return "text";
+    case XForm::Text64:
+      return "text64";
+    case XForm::Binary:
+      return "binary";
+    case XForm::Binary64:
+      return "binary64";
+    case XForm::TextZip:
+      return "textZip";
+    case XForm::BinaryZip:
+      return "binaryZip";
   }
   return "?";
 }
@@ -51,14 +57,22 @@ inline void put32(Bytes& b, uint32_t v) {
 
 // Binary tokens.
 enum : uint16_t {
-  T_NAME = 1, T_STRING = 2, T_GUID = 5, T_INTEGER_LIST = 6, T_FLOAT_LIST = 7,
-  T_OBRACE = 10, T_CBRACE = 11, T_OBRACKET = 14, T_CBRACKET = 15, T_SEMICOLON = 20,
+  T_NAME = 1,
+  T_STRING = 2,
+  T_GUID = 5,
+  T_INTEGER_LIST = 6,
+  T_FLOAT_LIST = 7,
+  T_OBRACE = 10,
+  T_CBRACE = 11,
+  T_OBRACKET = 14,
+  T_CBRACKET = 15,
+  T_SEMICOLON = 20,
   T_TEMPLATE = 31,
 };
 
 inline uint16_t typeToken(const std::string& w) {
-  static const char* names[] = {"WORD", "DWORD", "FLOAT", "DOUBLE", "CHAR", "UCHAR", "SWORD", "SDWORD",
-                                "void", "STRING", "unicode", "cstring", "array"};
+  static const char* names[] = {"WORD",   "DWORD", "FLOAT",  "DOUBLE",  "CHAR",    "UCHAR", "SWORD",
+                                "SDWORD", "void",  "STRING", "unicode", "cstring", "array"};
   for (uint16_t i = 0; i < 13; ++i)
     if (w == names[i]) return uint16_t(40 + i);
   return 0;
@@ -198,12 +212,18 @@ inline Bytes makeForm(const std::string& text, XForm form) {
     return a;
   };
   switch (form) {
-    case XForm::Text: return Bytes(text.begin(), text.end());
-    case XForm::Text64: return join(header("txt ", "0064"), textBody);
-    case XForm::Binary: return join(header("bin ", "0032"), xforms::textToBinary(body, 4));
-    case XForm::Binary64: return join(header("bin ", "0064"), xforms::textToBinary(body, 8));
-    case XForm::TextZip: return join(header("tzip", "0032"), xforms::compressMszip(textBody));
-    case XForm::BinaryZip: return join(header("bzip", "0032"), xforms::compressMszip(xforms::textToBinary(body, 4)));
+    case XForm::Text:
+      return Bytes(text.begin(), text.end());
+    case XForm::Text64:
+      return join(header("txt ", "0064"), textBody);
+    case XForm::Binary:
+      return join(header("bin ", "0032"), xforms::textToBinary(body, 4));
+    case XForm::Binary64:
+      return join(header("bin ", "0064"), xforms::textToBinary(body, 8));
+    case XForm::TextZip:
+      return join(header("tzip", "0032"), xforms::compressMszip(textBody));
+    case XForm::BinaryZip:
+      return join(header("bzip", "0032"), xforms::compressMszip(xforms::textToBinary(body, 4)));
   }
   return {};
 }

@@ -1,8 +1,6 @@
 // The .x reader: the hand-written fixtures read as expected in all four
 // forms (text, binary, and both compressed), refusals of lying counts and
 // broken files, and the case-insensitive file lookup.
-#include "tests/gfx/xfile_forms.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "gfx/mesh_data.h"
+#include "tests/gfx/xfile_forms.h"
 
 namespace {
 
@@ -151,8 +150,9 @@ TEST_P(XFixture, EveryTruncationRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, XFixture, testing::Values(XForm::Text, XForm::Binary, XForm::Text64, XForm::Binary64,
-                                                          XForm::TextZip, XForm::BinaryZip),
+INSTANTIATE_TEST_SUITE_P(Forms, XFixture,
+                         testing::Values(XForm::Text, XForm::Binary, XForm::Text64, XForm::Binary64, XForm::TextZip,
+                                         XForm::BinaryZip),
                          [](const testing::TestParamInfo<XForm>& i) { return formName(i.param); });
 
 TEST(XFileForms, AllFormsAgree) {
@@ -211,8 +211,10 @@ struct BrokenCase {
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
   const size_t at = s.find(from);
-  if (at == std::string::npos) ADD_FAILURE() << "fixture text not found: " << from;
-  else s.replace(at, from.size(), to);
+  if (at == std::string::npos)
+    ADD_FAILURE() << "fixture text not found: " << from;
+  else
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -241,7 +243,8 @@ std::vector<BrokenCase> brokenCases() {
        replaced(good, "Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }", "{ Nowhere }")},
       {"unclosedMesh", good.substr(0, good.rfind('}'))},
       {"unclosedString", withMesh("Material M { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; "
-                                  "TextureFilename { \"a.bmp; } }\n") + GOOD_MESH},
+                                  "TextureFilename { \"a.bmp; } }\n") +
+                             GOOD_MESH},
       {"strayClosingBrace", withMesh(std::string("}\n") + GOOD_MESH)},
       {"noMesh", withMesh("Header { 1; 0; 1; }\n")},
       {"onlyDegenerateFaces", withMesh("Mesh { 2; 0.0;0.0;0.0;, 1.0;0.0;0.0;; 1; 2;0,1;; }\n")},
@@ -269,7 +272,8 @@ std::vector<BrokenCase> brokenCases() {
 TEST(XFileFrames, MatrixAfterItsMeshAndTopLevelMesh) {
   const std::string file = withMesh(std::string("Frame { ") + GOOD_MESH +
                                     "FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, "
-                                    "0.0,0.0,3.0,1.0;; } }\n" + GOOD_MESH);
+                                    "0.0,0.0,3.0,1.0;; } }\n" +
+                                    GOOD_MESH);
   MeshData m;
   ASSERT_EQ(decodeXFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), m), 1);
   ASSERT_EQ(m.faceCount(), 2u);
@@ -305,7 +309,8 @@ TEST(XFileRefusal, VertexLimitCountsSplitVertices) {
   // 65535 vertices read; one vertex used with a second normal needs a 65536th.
   auto mesh = [](bool split) {
     std::string s = "xof 0302txt 0032\nMesh { 65535;\n";
-    for (int i = 0; i < 65535; ++i) s += i % 3 == 0 ? "1.0;0.0;0.0;,\n" : i % 3 == 1 ? "0.0;1.0;0.0;,\n" : "0.0;0.0;1.0;,\n";
+    for (int i = 0; i < 65535; ++i)
+      s += i % 3 == 0 ? "1.0;0.0;0.0;,\n" : i % 3 == 1 ? "0.0;1.0;0.0;,\n" : "0.0;0.0;1.0;,\n";
     s.resize(s.size() - 2);
     s += ";\n2; 3;0,1,2;, 3;0,2,1;;\n MeshNormals { 2; 0.0;1.0;0.0;, 1.0;0.0;0.0;; 2; 3;0,0,0;, ";
     s += split ? "3;1,0,0;; }\n}\n" : "3;0,0,0;; }\n}\n";

@@ -1,3 +1,5 @@
+#include "gfx/gl_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "gfx/device.h"
-#include "gfx/gl_device.h"
 #include "gfx/matrix.h"
 #include "tests/gl/gl_fixture.h"
 
@@ -246,11 +247,8 @@ struct DepthCase {
 };
 
 const DepthCase DEPTH_CASES[] = {
-    {"nearInside", 0.2f, true},
-    {"nearClipped", 0.05f, false},
-    {"nearClippedHalfway", 0.07f, false},
-    {"farInside", 149.0f, true},
-    {"farClipped", 150.5f, false},
+    {"nearInside", 0.2f, true},  {"nearClipped", 0.05f, false}, {"nearClippedHalfway", 0.07f, false},
+    {"farInside", 149.0f, true}, {"farClipped", 150.5f, false},
 };
 
 TEST_F(GlDeviceTest, NearAndFarPlanesClipAtTheirDistances) {
@@ -309,10 +307,8 @@ TEST_F(GlDeviceTest, DepthBufferHoldsSixteenBits) {
   gfx->setVertexFormat(FVF_POS_COLOR_TEX);
   auto square = [](double z, uint32_t color) {
     const float zf = static_cast<float>(z), h = zf;
-    VertexPosColorTex v[4] = {{h, h, zf, color, 1, 0},
-                              {h, -h, zf, color, 1, 1},
-                              {-h, -h, zf, color, 0, 1},
-                              {-h, h, zf, color, 0, 0}};
+    VertexPosColorTex v[4] = {
+        {h, h, zf, color, 1, 0}, {h, -h, zf, color, 1, 1}, {-h, -h, zf, color, 0, 1}, {-h, h, zf, color, 0, 0}};
     gfx->drawPrimitiveUP(PRIM_TRIANGLE_FAN, 2, v, sizeof(VertexPosColorTex));
   };
   // Two surfaces a third of a step apart share one stored depth, so the
@@ -343,8 +339,8 @@ TEST_F(GlDeviceTest, MeshSubsetsDrawTheirOwnFaces) {
   // Two squares side by side, left one subset 0, right one subset 1.
   const float n[3] = {0, 0, -1};
   auto corner = [&](float x, float y) { return MeshVertex{x, y, 5, n[0], n[1], n[2], 0, 0}; };
-  mesh.vertices = {corner(-2, 1), corner(-2, -1), corner(-0.1f, -1), corner(-0.1f, 1),
-                   corner(0.1f, 1), corner(0.1f, -1), corner(2, -1), corner(2, 1)};
+  mesh.vertices = {corner(-2, 1),   corner(-2, -1),   corner(-0.1f, -1), corner(-0.1f, 1),
+                   corner(0.1f, 1), corner(0.1f, -1), corner(2, -1),     corner(2, 1)};
   // Clockwise on screen: right top, right bottom, left bottom and right top, left bottom, left top.
   mesh.indices = {3, 2, 1, 3, 1, 0, 7, 6, 5, 7, 5, 4};
   mesh.subsets = {{0, 2}, {2, 2}};

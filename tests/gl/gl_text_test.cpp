@@ -109,12 +109,10 @@ TEST_F(GlDeviceTest, ListLargerThanTheStreamIsDrawnWhole) {
   // The first and the last cover a corner each; those between are empty.
   constexpr int TRIANGLES = 70000;
   std::vector<VertexScreen> v(TRIANGLES * 3, VertexScreen{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0});
-  const VertexScreen first[3] = {{100, 0, 0, 1, 0xFF00FF00u, 0, 0},
-                                 {100, 100, 0, 1, 0xFF00FF00u, 0, 0},
-                                 {0, 100, 0, 1, 0xFF00FF00u, 0, 0}};
-  const VertexScreen last[3] = {{800, 500, 0, 1, 0xFFFF0000u, 0, 0},
-                                {800, 600, 0, 1, 0xFFFF0000u, 0, 0},
-                                {700, 600, 0, 1, 0xFFFF0000u, 0, 0}};
+  const VertexScreen first[3] = {
+      {100, 0, 0, 1, 0xFF00FF00u, 0, 0}, {100, 100, 0, 1, 0xFF00FF00u, 0, 0}, {0, 100, 0, 1, 0xFF00FF00u, 0, 0}};
+  const VertexScreen last[3] = {
+      {800, 500, 0, 1, 0xFFFF0000u, 0, 0}, {800, 600, 0, 1, 0xFFFF0000u, 0, 0}, {700, 600, 0, 1, 0xFFFF0000u, 0, 0}};
   for (int k = 0; k < 3; ++k) {
     v[k] = first[k];
     v[(TRIANGLES - 1) * 3 + k] = last[k];

@@ -16,7 +16,9 @@ class FrameTest : public RenderTest {
     return none;
   }
   // A world point in view space.
-  void toView(float x, float y, float z, float out[4]) { transformPoint(recordedTransform(TRANSFORM_VIEW), x, y, z, out); }
+  void toView(float x, float y, float z, float out[4]) {
+    transformPoint(recordedTransform(TRANSFORM_VIEW), x, y, z, out);
+  }
   // Depth after the projection's divide: inside the view volume in [0, 1].
   float depthOf(float x, float y, float z) {
     float v[4], c[4];
@@ -29,8 +31,8 @@ class FrameTest : public RenderTest {
 struct CameraCase {
   const char* name;
   Camera camera;
-  Vec3 point;      // a world point
-  Vec3 expected;   // where it lies in view space: x right, y up, z ahead
+  Vec3 point;     // a world point
+  Vec3 expected;  // where it lies in view space: x right, y up, z ahead
 };
 
 const float HALF_PI = 1.5707963f;
@@ -114,27 +116,26 @@ TEST_F(FrameTest, PlayingSceneOrder) {
   const std::string m = std::to_string(level.mesh);
   log().clearCalls();
   renderFrame();
-  EXPECT_EQ(describeCalls(calls()),
-            (std::vector<std::string>{
-                "transform 2",
-                "transform 3",
-                "clear FF142332 1",
-                "begin",
-                "state 137=1",  // lighting on
-                "transform 256",
-                "texture 4",
-                "subset " + m + ".0 tex 4",
-                "texture 6",
-                "subset " + m + ".1 tex 6",
-                "state 137=0",  // lighting off
-                "format 0x142",
-                "text 100%",
-                "text \x8e\x80\x96\x53\x8e\xd2\x90\x94 0 +0",
-                "text \x8e\xe5,\x96\xb3",
-                "text \x83\x7d\x83\x56\x83\x93\x83\x4b\x83\x93",
-                "end",
-                "present",
-            }));
+  EXPECT_EQ(describeCalls(calls()), (std::vector<std::string>{
+                                        "transform 2",
+                                        "transform 3",
+                                        "clear FF142332 1",
+                                        "begin",
+                                        "state 137=1",  // lighting on
+                                        "transform 256",
+                                        "texture 4",
+                                        "subset " + m + ".0 tex 4",
+                                        "texture 6",
+                                        "subset " + m + ".1 tex 6",
+                                        "state 137=0",  // lighting off
+                                        "format 0x142",
+                                        "text 100%",
+                                        "text \x8e\x80\x96\x53\x8e\xd2\x90\x94 0 +0",
+                                        "text \x8e\xe5,\x96\xb3",
+                                        "text \x83\x7d\x83\x56\x83\x93\x83\x4b\x83\x93",
+                                        "end",
+                                        "present",
+                                    }));
 }
 
 }  // namespace

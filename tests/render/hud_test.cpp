@@ -90,8 +90,7 @@ TEST_P(TitlePromptTest, PictureBlinkingPromptAndBanner) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, TitlePromptTest,
                          ::testing::Values(PromptCase{0, true}, PromptCase{5, true}, PromptCase{6, false},
-                                           PromptCase{11, false}, PromptCase{12, true},
-                                           PromptCase{0x80000000u, false}),
+                                           PromptCase{11, false}, PromptCase{12, true}, PromptCase{0x80000000u, false}),
                          [](const auto& info) { return "Frame" + std::to_string(info.param.frame); });
 
 struct HudCase {
@@ -111,26 +110,76 @@ struct HudCase {
 };
 
 const HudCase HUD_CASES[] = {
-    {"FullRate", 20, 0, 0, 2, 0, 0, {0, 0, 0}, 6, "100%",
+    {"FullRate",
+     20,
+     0,
+     0,
+     2,
+     0,
+     0,
+     {0, 0, 0},
+     6,
+     "100%",
      "\x8e\x80\x96\x53\x8e\xd2\x90\x94 0 +0",  // 死亡者数 0 +0
      "\x89\xa1,\x96\xb3",                      // 横,無
-     "\x83\x7d\x83\x56\x83\x93\x83\x4b\x83\x93", 0xFFFFFFFF},  // マシンガン
-    {"HalfRateBombCooling", 10, 7, 1, 0, 4, 1, {0, 35, 0}, 6, "50%",
+     "\x83\x7d\x83\x56\x83\x93\x83\x4b\x83\x93",
+     0xFFFFFFFF},  // マシンガン
+    {"HalfRateBombCooling",
+     10,
+     7,
+     1,
+     0,
+     4,
+     1,
+     {0, 35, 0},
+     6,
+     "50%",
      "\x8e\x80\x96\x53\x8e\xd2\x90\x94 7 +1",
      "\x8e\xe5,\x8b\x74",  // 主,逆
-     "\x94\x9a\x92\x65", 0x8CFFFFFF},  // 爆弾 dimmed
-    {"FirstSecondOtherWeaponCooling", 1, 120, 3, 3, 1, 2, {9, 9, 0}, 6, "5%",
+     "\x94\x9a\x92\x65",
+     0x8CFFFFFF},  // 爆弾 dimmed
+    {"FirstSecondOtherWeaponCooling",
+     1,
+     120,
+     3,
+     3,
+     1,
+     2,
+     {9, 9, 0},
+     6,
+     "5%",
      "\x8e\x80\x96\x53\x8e\xd2\x90\x94 120 +3",
      "\x8c\xc5,\x95\x81",  // 固,普
-     "\x83\x76\x83\x8c\x83\x5b\x83\x93\x83\x67", 0xFFFFFFFF},  // プレゼント
-    {"PlayerSlotFree", 20, 1, 0, 1, 2, 2, {0, 0, 4}, 0, "100%",
+     "\x83\x76\x83\x8c\x83\x5b\x83\x93\x83\x67",
+     0xFFFFFFFF},  // プレゼント
+    {"PlayerSlotFree",
+     20,
+     1,
+     0,
+     1,
+     2,
+     2,
+     {0, 0, 4},
+     0,
+     "100%",
      "\x8e\x80\x96\x53\x8e\xd2\x90\x94 1 +0",
      "\x8f\xe3,\x95\x71",  // 上,敏
-     "\x83\x76\x83\x8c\x83\x5b\x83\x93\x83\x67", 0x8CFFFFFF},
-    {"MouseDull", 0, 0, 12, 2, 3, 0, {1, 0, 0}, 6, "0%",
+     "\x83\x76\x83\x8c\x83\x5b\x83\x93\x83\x67",
+     0x8CFFFFFF},
+    {"MouseDull",
+     0,
+     0,
+     12,
+     2,
+     3,
+     0,
+     {1, 0, 0},
+     6,
+     "0%",
      "\x8e\x80\x96\x53\x8e\xd2\x90\x94 0 +12",
      "\x89\xa1,\x93\xdd",  // 横,鈍
-     "\x83\x7d\x83\x56\x83\x93\x83\x4b\x83\x93", 0x8CFFFFFF},
+     "\x83\x7d\x83\x56\x83\x93\x83\x4b\x83\x93",
+     0x8CFFFFFF},
 };
 
 class HudLinesTest : public HudTest, public ::testing::WithParamInterface<HudCase> {};

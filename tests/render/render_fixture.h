@@ -60,27 +60,61 @@ class RenderTest : public ::testing::Test {
 inline std::string describeCall(const GfxCall& c) {
   char s[256];
   switch (c.kind) {
-    case CALL_SET_RENDER_STATE: std::snprintf(s, sizeof s, "state %d=%u", c.a, c.b); break;
-    case CALL_SET_VERTEX_FORMAT: std::snprintf(s, sizeof s, "format 0x%x", c.b); break;
-    case CALL_SET_TEXTURE: std::snprintf(s, sizeof s, "texture %d", c.a); break;
-    case CALL_SET_TRANSFORM: std::snprintf(s, sizeof s, "transform %d", c.a); break;
-    case CALL_DRAW_SUBSET: std::snprintf(s, sizeof s, "subset %d.%u tex %u", c.a, c.b, c.c); break;
-    case CALL_DRAW_PRIMITIVE_UP: std::snprintf(s, sizeof s, "draw %d x%u fvf 0x%x", c.a, c.b, c.d); break;
-    case CALL_DRAW_TEXT: std::snprintf(s, sizeof s, "text %s", c.text); break;
-    case CALL_CLEAR: std::snprintf(s, sizeof s, "clear %08X %g", c.c, c.z); break;
-    case CALL_SET_TEXTURE_STAGE_STATE: std::snprintf(s, sizeof s, "stage%d %u=%u", c.a, c.c, c.b); break;
-    case CALL_LIGHT_ENABLE: std::snprintf(s, sizeof s, "light %d on=%u", c.a, c.b); break;
-    case CALL_CREATE_TEXTURE: std::snprintf(s, sizeof s, "create texture %d w%u mips %u", c.a, c.c, c.b); break;
-    case CALL_RELEASE_TEXTURE: std::snprintf(s, sizeof s, "release texture %d", c.a); break;
-    case CALL_INIT: return "init";
-    case CALL_SHUTDOWN: return "shutdown";
-    case CALL_SET_MATERIAL: return "material";
-    case CALL_SET_LIGHT: return "light";
-    case CALL_BEGIN_SCENE: return "begin";
-    case CALL_END_SCENE: return "end";
-    case CALL_PRESENT: return "present";
-    case CALL_RESET: return "reset";
-    default: std::snprintf(s, sizeof s, "call %d", c.kind); break;
+    case CALL_SET_RENDER_STATE:
+      std::snprintf(s, sizeof s, "state %d=%u", c.a, c.b);
+      break;
+    case CALL_SET_VERTEX_FORMAT:
+      std::snprintf(s, sizeof s, "format 0x%x", c.b);
+      break;
+    case CALL_SET_TEXTURE:
+      std::snprintf(s, sizeof s, "texture %d", c.a);
+      break;
+    case CALL_SET_TRANSFORM:
+      std::snprintf(s, sizeof s, "transform %d", c.a);
+      break;
+    case CALL_DRAW_SUBSET:
+      std::snprintf(s, sizeof s, "subset %d.%u tex %u", c.a, c.b, c.c);
+      break;
+    case CALL_DRAW_PRIMITIVE_UP:
+      std::snprintf(s, sizeof s, "draw %d x%u fvf 0x%x", c.a, c.b, c.d);
+      break;
+    case CALL_DRAW_TEXT:
+      std::snprintf(s, sizeof s, "text %s", c.text);
+      break;
+    case CALL_CLEAR:
+      std::snprintf(s, sizeof s, "clear %08X %g", c.c, c.z);
+      break;
+    case CALL_SET_TEXTURE_STAGE_STATE:
+      std::snprintf(s, sizeof s, "stage%d %u=%u", c.a, c.c, c.b);
+      break;
+    case CALL_LIGHT_ENABLE:
+      std::snprintf(s, sizeof s, "light %d on=%u", c.a, c.b);
+      break;
+    case CALL_CREATE_TEXTURE:
+      std::snprintf(s, sizeof s, "create texture %d w%u mips %u", c.a, c.c, c.b);
+      break;
+    case CALL_RELEASE_TEXTURE:
+      std::snprintf(s, sizeof s, "release texture %d", c.a);
+      break;
+    case CALL_INIT:
+      return "init";
+    case CALL_SHUTDOWN:
+      return "shutdown";
+    case CALL_SET_MATERIAL:
+      return "material";
+    case CALL_SET_LIGHT:
+      return "light";
+    case CALL_BEGIN_SCENE:
+      return "begin";
+    case CALL_END_SCENE:
+      return "end";
+    case CALL_PRESENT:
+      return "present";
+    case CALL_RESET:
+      return "reset";
+    default:
+      std::snprintf(s, sizeof s, "call %d", c.kind);
+      break;
   }
   return s;
 }

@@ -159,7 +159,7 @@ struct LadderCase {
   int initFails[3];
   int software;
   int result;
-  int rung;  // current context afterwards, -1 none
+  int rung;                           // current context afterwards, -1 none
   std::vector<std::string> timeline;  // up to the first fixed state, or all on failure
   std::vector<std::pair<std::string, std::string>> messages;
 };
@@ -257,12 +257,22 @@ TEST_F(ResourcesTest, FixedStateIsSetInItsOrderAfterTheTextures) {
       "light 0 on=1",
       "state 7=1",   // depth test on
       "state 22=3",  // cull counter-clockwise
-      "stage0 18=2", "stage0 16=2", "stage0 17=2",  // mip, mag, min filters linear
-      "stage0 1=4",  "stage0 2=2",  "stage0 3=0",   // colour: texture times diffuse
-      "stage0 4=4",  "stage0 5=2",  "stage0 6=0",   // alpha: texture times diffuse
-      "state 19=5",  "state 20=6",  "state 27=1",   // source alpha blending on
-      "state 15=1",  "state 25=5",  "state 24=1",   // alpha test: greater than 1
-      "state 23=4",                                 // depth test less or equal
+      "stage0 18=2",
+      "stage0 16=2",
+      "stage0 17=2",  // mip, mag, min filters linear
+      "stage0 1=4",
+      "stage0 2=2",
+      "stage0 3=0",  // colour: texture times diffuse
+      "stage0 4=4",
+      "stage0 5=2",
+      "stage0 6=0",  // alpha: texture times diffuse
+      "state 19=5",
+      "state 20=6",
+      "state 27=1",  // source alpha blending on
+      "state 15=1",
+      "state 25=5",
+      "state 24=1",  // alpha test: greater than 1
+      "state 23=4",  // depth test less or equal
   };
   EXPECT_EQ(state, expected);
 

@@ -1,6 +1,7 @@
+#include "shell/frame.h"
+
 #include <vector>
 
-#include "shell/frame.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -13,10 +14,10 @@ struct PaceCase {
   const char* name;
   uint32_t lastFrameTime;
   int32_t slack;
-  uint32_t now;          // the clock when paceFrame starts
+  uint32_t now;  // the clock when paceFrame starts
   int32_t slackAfter;
-  uint32_t sleptMs;      // what paceFrame slept
-  bool heldToPeriod;     // paceFrame returns no earlier than lastFrameTime + 50
+  uint32_t sleptMs;   // what paceFrame slept
+  bool heldToPeriod;  // paceFrame returns no earlier than lastFrameTime + 50
 };
 
 const PaceCase PACE_CASES[] = {
@@ -102,7 +103,7 @@ TEST_F(Pacing, FrameRateReadsOneInTheFirstSecondThenTheFramesOfAWindow) {
     countFrameRate();
     fps.push_back(frameClock.fps);
   }
-  EXPECT_EQ(fps[0], 1);   // the first frame closes the window that began at 0
+  EXPECT_EQ(fps[0], 1);  // the first frame closes the window that began at 0
   EXPECT_EQ(fps[19], 1);
   EXPECT_EQ(fps[20], 20);  // T0 + 1000 closes the first full second
   EXPECT_EQ(fps[39], 20);
@@ -147,8 +148,7 @@ TEST_F(FrameKeys, EscapeActsOnceWhileHeldAndTheFrameStillRuns) {
 TEST_F(FrameKeys, EnterStartsOneGameAndDoesNothingOnThePlayingScreen) {
   run({{{}}, {{VK_RETURN}}, {{VK_RETURN}}, {{}}, {{VK_RETURN}}});
   EXPECT_EQ(newGames, (std::vector<int>{0, 1, 0, 0, 0}));
-  EXPECT_EQ(screens, (std::vector<int>{SCREEN_TITLE, SCREEN_PLAYING, SCREEN_PLAYING, SCREEN_PLAYING,
-                                       SCREEN_PLAYING}));
+  EXPECT_EQ(screens, (std::vector<int>{SCREEN_TITLE, SCREEN_PLAYING, SCREEN_PLAYING, SCREEN_PLAYING, SCREEN_PLAYING}));
 }
 
 TEST_F(FrameKeys, F12TogglesOncePerPressAndTheFreezeHoldsIntoTheNextGame) {
@@ -335,10 +335,10 @@ TEST_F(Window, MainWindowIsTheFixedKestrelmoorWindow) {
 TEST_F(Window, ShowErrorFormatsOnlyTextsWithPlaceholdersAndCutsAt255) {
   showError("D3D ERROR", "create D3D failed");
   showError("A", "%d%% of %s", 50, "it");
-  showError("B", "100%% sure");        // has a placeholder: formatted
-  showError("C", "a\\b %s", "c");      // a backslash also formats
+  showError("B", "100%% sure");    // has a placeholder: formatted
+  showError("C", "a\\b %s", "c");  // a backslash also formats
   std::string longText(400, 'x');
-  showError("D", longText.c_str());    // copied, cut to the buffer
+  showError("D", longText.c_str());  // copied, cut to the buffer
   showError("E", "%s", longText.c_str());
   ASSERT_EQ(script().messageCount, 6);
   EXPECT_STREQ(script().messages[0].caption, "D3D ERROR");

@@ -1,9 +1,9 @@
+#include "shell/random.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "shell/random.h"
 
 namespace {
 

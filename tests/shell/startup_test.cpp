@@ -1,3 +1,5 @@
+#include "shell/startup.h"
+
 #include <unistd.h>
 
 #include <ctime>
@@ -6,10 +8,9 @@
 #include <vector>
 
 #include "render/resources.h"
-#include "world/level.h"
 #include "shell/frame.h"
-#include "shell/startup.h"
 #include "shell_fixture.h"
+#include "world/level.h"
 
 namespace fs = std::filesystem;
 
@@ -23,16 +24,26 @@ MeshId levelMesh = 0;
 
 const char* deviceCallName(const GfxCall& c) {
   switch (c.kind) {
-    case CALL_INIT: return "init";
-    case CALL_SHUTDOWN: return "shutdown";
-    case CALL_SET_MATERIAL: return "setMaterial";
-    case CALL_CREATE_TEXTURE: return "createTexture";
-    case CALL_RELEASE_TEXTURE: return "releaseTexture";
-    case CALL_CREATE_MESH: return "createMesh";
-    case CALL_RELEASE_MESH: return "releaseMesh";
-    case CALL_CREATE_FONT: return "createFont";
-    case CALL_RELEASE_FONT: return "releaseFont";
-    default: return nullptr;
+    case CALL_INIT:
+      return "init";
+    case CALL_SHUTDOWN:
+      return "shutdown";
+    case CALL_SET_MATERIAL:
+      return "setMaterial";
+    case CALL_CREATE_TEXTURE:
+      return "createTexture";
+    case CALL_RELEASE_TEXTURE:
+      return "releaseTexture";
+    case CALL_CREATE_MESH:
+      return "createMesh";
+    case CALL_RELEASE_MESH:
+      return "releaseMesh";
+    case CALL_CREATE_FONT:
+      return "createFont";
+    case CALL_RELEASE_FONT:
+      return "releaseFont";
+    default:
+      return nullptr;
   }
 }
 
@@ -127,9 +138,9 @@ TEST_F(StartUp, CreatesEverythingInOrderAndShutDownReleasesInReverse) {
   levelMesh = level.mesh;
 
   shutDown();
-  EXPECT_EQ(takeTrace(), (std::vector<std::string>{"releaseMesh:level", "releaseMesh:weapon", "releaseMesh:weapon",
-                                                   "endTimerPeriod", "releaseFont", "releaseTexture", "shutdown",
-                                                   "destroyGlContext"}));
+  EXPECT_EQ(takeTrace(),
+            (std::vector<std::string>{"releaseMesh:level", "releaseMesh:weapon", "releaseMesh:weapon", "endTimerPeriod",
+                                      "releaseFont", "releaseTexture", "shutdown", "destroyGlContext"}));
   EXPECT_EQ(level.loaded, 0);
   EXPECT_EQ(script().timerPeriod, 0);
   EXPECT_EQ(recordingLog().textureCount + recordingLog().meshCount + recordingLog().fontCount, 0u);
@@ -138,8 +149,8 @@ TEST_F(StartUp, CreatesEverythingInOrderAndShutDownReleasesInReverse) {
 struct FailureCase {
   const char* name;
   int driverFails;
-  int rungsFail;   // every context rung fails
-  int initFails;   // the device does not come up on any context
+  int rungsFail;  // every context rung fails
+  int initFails;  // the device does not come up on any context
   const char* text;
   std::vector<std::string> trace;
 };

@@ -22,8 +22,8 @@ TEST(OctantOf, Table) {
     Vec3 p;
     int want;
   } cases[] = {
-      {{1, 1, 1}, 0}, {{1, 1, -1}, 1}, {{-1, 1, 1}, 2}, {{-1, 1, -1}, 3}, {{1, -1, 1}, 4},
-      {{1, -1, -1}, 5}, {{-1, -1, 1}, 6}, {{-1, -1, -1}, 7}, {{0, 0, 0}, 0}, {{-0.0f, -0.0f, -0.0f}, 0},
+      {{1, 1, 1}, 0},   {{1, 1, -1}, 1},  {{-1, 1, 1}, 2},   {{-1, 1, -1}, 3}, {{1, -1, 1}, 4},
+      {{1, -1, -1}, 5}, {{-1, -1, 1}, 6}, {{-1, -1, -1}, 7}, {{0, 0, 0}, 0},   {{-0.0f, -0.0f, -0.0f}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << "," << c.p.z);
@@ -73,9 +73,8 @@ TEST_F(CollisionTest, GridExtentsAndCells) {
   struct Case {
     float x;
     int column;
-  } cases[] = {{10, 4}, {100, 7}, {-1000, 0}, {1000, 7}, {-100, 0}, {-75, 1}, {99.9f, 7},
-               {0, 4}, {-0.01f, 3}, {3e38f, 7}, {-3e38f, 0}, {std::nanf(""), 0},
-               {INFINITY, 7}, {-INFINITY, 0}};
+  } cases[] = {{10, 4}, {100, 7},    {-1000, 0}, {1000, 7},   {-100, 0},          {-75, 1},      {99.9f, 7},
+               {0, 4},  {-0.01f, 3}, {3e38f, 7}, {-3e38f, 0}, {std::nanf(""), 0}, {INFINITY, 7}, {-INFINITY, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(cellColumn(level, c.x), c.column);
@@ -182,7 +181,8 @@ TEST_F(CollisionTest, FramesLayTrianglesFlat) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> coord(-100, 100);
   for (int i = 0; i < 50; ++i) {
-    tris.push_back({{coord(rng), coord(rng), coord(rng)}, {coord(rng), coord(rng), coord(rng)},
+    tris.push_back({{coord(rng), coord(rng), coord(rng)},
+                    {coord(rng), coord(rng), coord(rng)},
                     {coord(rng), coord(rng), coord(rng)}});
   }
   ASSERT_EQ(loadTriangles(tris), 1);

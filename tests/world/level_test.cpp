@@ -125,8 +125,8 @@ TEST_F(LevelTest, NineMaterialsKeepTheFirstEightWithTheirTextures) {
   std::vector<Triangle> tris(9, Triangle{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}});
   MeshData mesh = meshFromTriangles(tris, 9);
   for (int i = 0; i < 9; ++i) mesh.materials[i].textureFile = "floor.bmp";
-  mesh.materials[2].textureFile = "";              // no texture
-  mesh.materials[5].textureFile = "missing.bmp";   // fails to load
+  mesh.materials[2].textureFile = "";             // no texture
+  mesh.materials[5].textureFile = "missing.bmp";  // fails to load
   ASSERT_EQ(loadLevelMesh(mesh, DATA.c_str(), 0, 1.0f), 1);
   const Level& level = levelTable.slots[0];
   EXPECT_EQ(level.materialCount, 8u);

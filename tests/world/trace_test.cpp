@@ -188,8 +188,8 @@ void expectSameAsBruteForce(const Vec3& s, const Vec3& e, int& hits) {
   Vec3 pa{}, pb{};
   int a = traceSegment(0, s, e, &ta, &pa);
   int b = traceSegmentBruteForce(0, s, e, &tb, &pb);
-  ASSERT_EQ(a, b) << "segment (" << s.x << "," << s.y << "," << s.z << ") - (" << e.x << "," << e.y << "," << e.z
-                  << ")" << candidateInfo(s, e, tb);
+  ASSERT_EQ(a, b) << "segment (" << s.x << "," << s.y << "," << s.z << ") - (" << e.x << "," << e.y << "," << e.z << ")"
+                  << candidateInfo(s, e, tb);
   if (!a) return;
   ++hits;
   float da = hitDistance(pa, s), db = hitDistance(pb, s);
@@ -314,7 +314,9 @@ int traceByTheRule(const Vec3& s, const Vec3& e, int* triangle, Vec3* point) {
   uint32_t low, high;
   markSegmentCells(0, s, e, low, high);
   std::vector<int> order;
-  auto list = [&](int l) { order.insert(order.end(), level.octantLists[l], level.octantLists[l] + level.octantCounts[l]); };
+  auto list = [&](int l) {
+    order.insert(order.end(), level.octantLists[l], level.octantLists[l] + level.octantCounts[l]);
+  };
   if (oA == oB) {
     list(oA);
     list(oA <= 3 ? 8 : 9);
@@ -348,8 +350,8 @@ int traceByTheRule(const Vec3& s, const Vec3& e, int* triangle, Vec3* point) {
 // and of the grid lines, where rounding cannot decide a list or a cell.
 bool clearOfBorders(const Vec3& s, const Vec3& e) {
   const Level& level = levelTable.slots[0];
-  float reach = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z), std::fabs(e.x), std::fabs(e.y),
-                          std::fabs(e.z)});
+  float reach =
+      std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z), std::fabs(e.x), std::fabs(e.y), std::fabs(e.z)});
   double margin = 1e-3 * (reach + level.cornerReach) + 1e-3;
   float wx = level.gridExtentX / 4, wz = level.gridExtentZ / 4;
   for (const Vec3* p : {&s, &e}) {
@@ -370,9 +372,12 @@ TEST_F(TraceTest, ClearOfBordersTheSearchFollowsTheCandidateRuleExactly) {
     std::vector<Triangle> soup;
     for (int i = 0; i < 300; ++i) {
       Vec3 c{coord(rng), coord(rng), coord(rng)};
-      if (i % 3 == 0) soup.push_back({c, {coord(rng), coord(rng), coord(rng)}, {coord(rng), coord(rng), coord(rng)}});
-      else if (i % 3 == 1) soup.push_back({c, {c.x + small(rng), c.y + small(rng), c.z + 5}, {c.x + 5, c.y, c.z + small(rng)}});
-      else soup.push_back(soup[rng() % soup.size()]);
+      if (i % 3 == 0)
+        soup.push_back({c, {coord(rng), coord(rng), coord(rng)}, {coord(rng), coord(rng), coord(rng)}});
+      else if (i % 3 == 1)
+        soup.push_back({c, {c.x + small(rng), c.y + small(rng), c.z + 5}, {c.x + 5, c.y, c.z + small(rng)}});
+      else
+        soup.push_back(soup[rng() % soup.size()]);
     }
     // Ties across lists: a floor spanning octants (list 8 or 9) under an
     // earlier-listed copy of part of it lying in one octant, both at one height.

@@ -199,8 +199,10 @@ int checkDataFolder(const std::string& root) {
   int slides = 0;
   for (int i = 0; i < level.triangleCount; ++i) {
     float ny = level.normals[i].y;
-    if (ny >= 0.6427876f) steepest = std::fmax(steepest, std::acos(std::fmin(ny, 1.0f)) * 57.29578f);
-    else if (ny > 0.05f) ++slides;
+    if (ny >= 0.6427876f)
+      steepest = std::fmax(steepest, std::acos(std::fmin(ny, 1.0f)) * 57.29578f);
+    else if (ny > 0.05f)
+      ++slides;
   }
   std::printf("level   steepest ground %.1f degrees, %d face(s) too steep to stand on\n", steepest, slides);
   if (slides) r.fail("level has faces too steep to stand on that are not walls");

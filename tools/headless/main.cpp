@@ -56,9 +56,9 @@ int keyCode(const std::string& name, uint8_t& vk) {
     uint8_t vk;
   };
   static const Named NAMES[] = {
-      {"RETURN", VK_RETURN}, {"ENTER", VK_RETURN},     {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE},
-      {"SPACE", VK_SPACE},   {"CONTROL", VK_CONTROL},  {"CTRL", VK_CONTROL},  {"SHIFT", VK_SHIFT},
-      {"LEFT", VK_LEFT},     {"UP", VK_UP},            {"RIGHT", VK_RIGHT},   {"DOWN", VK_DOWN},
+      {"RETURN", VK_RETURN},   {"ENTER", VK_RETURN},    {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE},
+      {"SPACE", VK_SPACE},     {"CONTROL", VK_CONTROL}, {"CTRL", VK_CONTROL},  {"SHIFT", VK_SHIFT},
+      {"LEFT", VK_LEFT},       {"UP", VK_UP},           {"RIGHT", VK_RIGHT},   {"DOWN", VK_DOWN},
       {"LBUTTON", VK_LBUTTON}, {"RBUTTON", VK_RBUTTON},
   };
   for (const Named& n : NAMES)
@@ -187,14 +187,10 @@ uint32_t randomWord;
 // Every game table, in a fixed order. The resource tables hold handles, which
 // are the same from run to run for the same data folder.
 const Table TABLES[] = {
-    {"gameState", &gameState, sizeof gameState},
-    {"frameClock", &frameClock, sizeof frameClock},
-    {"random", &randomWord, sizeof randomWord},
-    {"camera", &camera, sizeof camera},
-    {"actorTable", &actorTable, sizeof actorTable},
-    {"textureTable", &textureTable, sizeof textureTable},
-    {"meshTable", &meshTable, sizeof meshTable},
-    {"hudFont", &hudFont, sizeof hudFont},
+    {"gameState", &gameState, sizeof gameState},    {"frameClock", &frameClock, sizeof frameClock},
+    {"random", &randomWord, sizeof randomWord},     {"camera", &camera, sizeof camera},
+    {"actorTable", &actorTable, sizeof actorTable}, {"textureTable", &textureTable, sizeof textureTable},
+    {"meshTable", &meshTable, sizeof meshTable},    {"hudFont", &hudFont, sizeof hudFont},
     {"levelTable", &levelTable, sizeof levelTable},
 };
 
@@ -203,7 +199,8 @@ uint64_t digestTables(bool print) {
   uint64_t all = FNV_OFFSET;
   for (const Table& t : TABLES) {
     all = fnv1a(t.data, t.size, all);
-    if (print) std::printf("  %-12s %016llx\n", t.name, static_cast<unsigned long long>(fnv1a(t.data, t.size, FNV_OFFSET)));
+    if (print)
+      std::printf("  %-12s %016llx\n", t.name, static_cast<unsigned long long>(fnv1a(t.data, t.size, FNV_OFFSET)));
   }
   return all;
 }

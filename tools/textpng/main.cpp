@@ -3,9 +3,8 @@
 // device does (atlas coverage times the vertex colour, over a dark ground),
 // enlarged SCALE times, so a person can check the glyphs and their spacing.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 #include <iconv.h>
+#include <stb_image_write.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,8 +53,8 @@ int main(int argc, char** argv) {
   }
   const int width = 400, height = 24;
   static VertexScreen v[FONT_MAX_QUADS * 4];
-  int quads = layoutText(atlas, sjis.c_str(), TextRect{4, 2, width - 4, height}, TEXT_LEFT, 0xFFFFFFFF, v,
-                         FONT_MAX_QUADS);
+  int quads =
+      layoutText(atlas, sjis.c_str(), TextRect{4, 2, width - 4, height}, TEXT_LEFT, 0xFFFFFFFF, v, FONT_MAX_QUADS);
 
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3, 40);
   const ImageLevel& a = atlas.image.levels[0];
