@@ -54,11 +54,15 @@ void waitEvent(int timeoutMs) {
 
 void readKeyboard(uint8_t keys[256]) { std::memcpy(keys, state.keys, 256); }
 
-void setMouseLook(int on) { state.mouseLook = on; }
+void setMouseLook(int on) {
+  state.mouseLook = on;
+  state.mouseLookCalls++;
+}
 
+// Either output may be null; the motion is used up all the same.
 void readMouseDelta(int* dx, int* dy) {
-  *dx = state.mouseDx;
-  *dy = state.mouseDy;
+  if (dx) *dx = state.mouseDx;
+  if (dy) *dy = state.mouseDy;
   state.mouseDx = 0;
   state.mouseDy = 0;
 }

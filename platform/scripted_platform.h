@@ -22,6 +22,7 @@ struct ScriptedPlatformState {
   uint8_t keys[256];       // returned by readKeyboard
   int mouseDx, mouseDy;    // returned (once) by readMouseDelta, then zeroed
   int mouseLook;           // last value given to setMouseLook
+  int mouseLookCalls;      // setMouseLook calls, whatever their value
   int focused;             // returned by hasFocus
   int closeRequested;      // the next pollEvent reports PLATFORM_EVENT_CLOSE once
   uint32_t nowMs;          // the virtual clock
