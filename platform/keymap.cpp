@@ -1,5 +1,6 @@
 #include "platform/keymap.h"
 
+#include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_mouse.h>
 #include <SDL2/SDL_scancode.h>
 
@@ -25,6 +26,27 @@ constexpr KeyBinding SINGLE_KEYS[] = {
 
 void press(uint8_t out[256], uint8_t vk) { out[vk] = 0x80; }
 
+static_assert(PAD_AXES == SDL_CONTROLLER_AXIS_MAX);
+static_assert(PAD_BUTTONS == SDL_CONTROLLER_BUTTON_MAX);
+
+struct PadButtonBinding {
+  int button;
+  uint8_t vk;
+};
+
+constexpr PadButtonBinding PAD_BUTTON_KEYS[] = {
+    {SDL_CONTROLLER_BUTTON_A, VK_SPACE},     {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, VK_SHIFT},
+    {SDL_CONTROLLER_BUTTON_Y, VK_F1},        {SDL_CONTROLLER_BUTTON_START, VK_RETURN},
+    {SDL_CONTROLLER_BUTTON_BACK, VK_ESCAPE},
+};
+
+// A stick axis presses one key each way once it leaves the dead zone
+// (negative is left or up, as SDL reports it).
+void stickAxis(int value, uint8_t negative, uint8_t positive, uint8_t out[256]) {
+  if (value < -PAD_STICK_DEAD_ZONE) press(out, negative);
+  if (value > PAD_STICK_DEAD_ZONE) press(out, positive);
+}
+
 int down(const uint8_t* state, int count, int scancode) { return scancode < count && state[scancode] != 0; }
 
 }  // namespace
@@ -45,4 +67,14 @@ void buildKeySnapshot(const uint8_t* scancodeState, int count, uint32_t mouseBut
   }
   if (mouseButtons & SDL_BUTTON(SDL_BUTTON_LEFT)) press(out, VK_LBUTTON);
   if (mouseButtons & SDL_BUTTON(SDL_BUTTON_RIGHT)) press(out, VK_RBUTTON);
+}
+
+void addPadToSnapshot(const PadState& pad, uint8_t out[256]) {
+  stickAxis(pad.axes[SDL_CONTROLLER_AXIS_LEFTX], 'A', 'D', out);
+  stickAxis(pad.axes[SDL_CONTROLLER_AXIS_LEFTY], 'W', 'S', out);
+  stickAxis(pad.axes[SDL_CONTROLLER_AXIS_RIGHTX], VK_LEFT, VK_RIGHT, out);
+  stickAxis(pad.axes[SDL_CONTROLLER_AXIS_RIGHTY], VK_UP, VK_DOWN, out);
+  if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] > PAD_TRIGGER_THRESHOLD) press(out, VK_CONTROL);
+  for (const PadButtonBinding& b : PAD_BUTTON_KEYS)
+    if (pad.buttons[b.button]) press(out, b.vk);
 }

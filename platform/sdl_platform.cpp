@@ -1,6 +1,7 @@
 // The SDL2 platform: one window with an OpenGL-capable surface, its events,
-// keyboard and mouse, the monotonic millisecond clock, message boxes, dlopen,
-// and the GL driver and context ladder for the graphics device.
+// keyboard, mouse and game controllers, the monotonic millisecond clock,
+// message boxes, dlopen, and the GL driver and context ladder for the
+// graphics device.
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 
@@ -22,6 +23,9 @@ struct WindowParams {
   int x, y, width, height;
 };
 
+// Controllers plugged in at once that the snapshot reads; more are ignored.
+constexpr int MAX_PADS = 4;
+
 struct SdlState {
   int videoUp;
   SDL_Window* window;
@@ -32,6 +36,14 @@ struct SdlState {
   int mouseLook;
   int dropNextMotion;  // the first relative motion after switching mouse look on is a jump
   int mouseAccX, mouseAccY;
+  // What went down since the last snapshot, so that a key, button or
+  // controller button pressed and released between two snapshots still shows
+  // as down in the next one.
+  uint8_t tappedKeys[SDL_NUM_SCANCODES];
+  uint32_t tappedMouseButtons;
+  uint32_t tappedPadButtons;
+  int padsUp;  // the game-controller subsystem started
+  SDL_GameController* pads[MAX_PADS];
 };
 
 SdlState sdl = {};
@@ -87,6 +99,46 @@ void closeWindow() {
 
 void sleepMs(uint32_t ms);
 
+// Controllers come and go through the added and removed events, which SDL also
+// sends for those already plugged in when the subsystem starts.
+void startPads() {
+  if (sdl.padsUp) return;
+  // The snapshot reads the controllers' state only while frames run, and
+  // frames run only with the focus; without this hint SDL would drop their
+  // events until a window manager had handed the focus over.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  sdl.padsUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+void openPad(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  int freeSlot = -1;
+  for (int i = 0; i < MAX_PADS; ++i) {
+    if (sdl.pads[i] && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(sdl.pads[i])) == id) return;
+    if (!sdl.pads[i] && freeSlot < 0) freeSlot = i;
+  }
+  if (freeSlot >= 0) sdl.pads[freeSlot] = SDL_GameControllerOpen(deviceIndex);
+}
+
+void closePad(SDL_JoystickID id) {
+  for (SDL_GameController*& pad : sdl.pads) {
+    if (pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) {
+      SDL_GameControllerClose(pad);
+      pad = nullptr;
+    }
+  }
+}
+
+void stopPads() {
+  for (SDL_GameController*& pad : sdl.pads) {
+    if (pad) SDL_GameControllerClose(pad);
+    pad = nullptr;
+  }
+  if (sdl.padsUp) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  sdl.padsUp = 0;
+}
+
 // A display that refuses one connection (a busy X server does now and then)
 // makes SDL settle for a driver with no screen at all; the window would then
 // never be seen, so the display is asked again. A driver chosen through
@@ -130,12 +182,16 @@ int createWindow(const char* title, const char* windowClass, int x, int y, int w
   // The window's visual is chosen when it is created, so the first rung's demands go in now.
   setGlAttributes(GL_RUNG_ACCELERATED, 1);
   sdl.windowRung = GL_RUNG_ACCELERATED;
-  return openWindow();
+  if (!openWindow()) return 0;
+  // Without a controller subsystem the keyboard and mouse still play.
+  startPads();
+  return 1;
 }
 
 void destroyWindow() {
   if (sdl.mouseLook) SDL_SetRelativeMouseMode(SDL_FALSE);
   sdl.mouseLook = 0;
+  stopPads();
   closeWindow();
   if (sdl.driverLoaded) SDL_GL_UnloadLibrary();
   sdl.driverLoaded = 0;
@@ -154,6 +210,24 @@ int pollEvent(PlatformEventKind* kind) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) k = PLATFORM_EVENT_CLOSE;
+      break;
+    case SDL_KEYDOWN:
+      // Auto-repeat of a held key is not a new press: latching it would keep
+      // the key down one snapshot past its release.
+      if (!e.key.repeat && e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
+        sdl.tappedKeys[e.key.keysym.scancode] = 1;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button >= 1 && e.button.button <= 32) sdl.tappedMouseButtons |= SDL_BUTTON(e.button.button);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (e.cbutton.button < 32) sdl.tappedPadButtons |= 1u << e.cbutton.button;
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      openPad(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      closePad(e.cdevice.which);
       break;
     case SDL_MOUSEMOTION:
       if (sdl.mouseLook) {
@@ -180,11 +254,37 @@ int hasFocus() {
 // Waits without taking the event, so that pollEvent still sees it.
 void waitEvent(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? 0 : timeoutMs); }
 
+void readPad(SDL_GameController* pad, PadState& out) {
+  for (int a = 0; a < PAD_AXES; ++a)
+    out.axes[a] = SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(a));
+  for (int b = 0; b < PAD_BUTTONS; ++b)
+    out.buttons[b] = SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b));
+}
+
+// What is down now, plus what went down and came up again since the last
+// snapshot; a key held across snapshots reads exactly as its state says.
 void readKeyboard(uint8_t keys[256]) {
   int count = 0;
   const uint8_t* state = SDL_GetKeyboardState(&count);
-  const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
-  buildKeySnapshot(state, count, buttons, keys);
+  if (count > SDL_NUM_SCANCODES) count = SDL_NUM_SCANCODES;
+  uint8_t seen[SDL_NUM_SCANCODES];
+  for (int i = 0; i < count; ++i) seen[i] = static_cast<uint8_t>(state[i] | sdl.tappedKeys[i]);
+  const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr) | sdl.tappedMouseButtons;
+  buildKeySnapshot(seen, count, buttons, keys);
+
+  PadState tapped = {};
+  for (int b = 0; b < PAD_BUTTONS; ++b) tapped.buttons[b] = (sdl.tappedPadButtons >> b) & 1u;
+  addPadToSnapshot(tapped, keys);
+  for (SDL_GameController* pad : sdl.pads) {
+    if (!pad) continue;
+    PadState now;
+    readPad(pad, now);
+    addPadToSnapshot(now, keys);
+  }
+
+  std::memset(sdl.tappedKeys, 0, sizeof sdl.tappedKeys);
+  sdl.tappedMouseButtons = 0;
+  sdl.tappedPadButtons = 0;
 }
 
 void setMouseLook(int on) {

@@ -119,4 +119,111 @@ TEST(KeySnapshot, BothCtrlKeysShareOneEntryAndShortStatesAreRead) {
   EXPECT_EQ(keys[VK_CONTROL], 0);
 }
 
+// SDL's GameController numbering.
+enum : int {
+  AXIS_LEFTX = 0,
+  AXIS_LEFTY = 1,
+  AXIS_RIGHTX = 2,
+  AXIS_RIGHTY = 3,
+  AXIS_TRIGGERLEFT = 4,
+  AXIS_TRIGGERRIGHT = 5,
+  BUTTON_A = 0,
+  BUTTON_B = 1,
+  BUTTON_X = 2,
+  BUTTON_Y = 3,
+  BUTTON_BACK = 4,
+  BUTTON_START = 6,
+  BUTTON_LEFTSHOULDER = 9,
+  BUTTON_RIGHTSHOULDER = 10,
+  BUTTON_DPAD_UP = 11,
+};
+
+struct PadAxisCase {
+  const char* name;
+  int axis;
+  int value;
+  int vk;  // -1: nothing pressed
+};
+
+const PadAxisCase PAD_AXIS_CASES[] = {
+    {"leftStickUpPastDeadZone", AXIS_LEFTY, -PAD_STICK_DEAD_ZONE - 1, 'W'},
+    {"leftStickUpAtDeadZone", AXIS_LEFTY, -PAD_STICK_DEAD_ZONE, -1},
+    {"leftStickDownPastDeadZone", AXIS_LEFTY, PAD_STICK_DEAD_ZONE + 1, 'S'},
+    {"leftStickDownAtDeadZone", AXIS_LEFTY, PAD_STICK_DEAD_ZONE, -1},
+    {"leftStickFullLeft", AXIS_LEFTX, -32768, 'A'},
+    {"leftStickFullRight", AXIS_LEFTX, 32767, 'D'},
+    {"rightStickUp", AXIS_RIGHTY, -PAD_STICK_DEAD_ZONE - 1, VK_UP},
+    {"rightStickDown", AXIS_RIGHTY, 32767, VK_DOWN},
+    {"rightStickLeft", AXIS_RIGHTX, -32768, VK_LEFT},
+    {"rightStickRightAtDeadZone", AXIS_RIGHTX, PAD_STICK_DEAD_ZONE, -1},
+    {"rightStickRight", AXIS_RIGHTX, PAD_STICK_DEAD_ZONE + 1, VK_RIGHT},
+    {"rightTriggerPulled", AXIS_TRIGGERRIGHT, PAD_TRIGGER_THRESHOLD + 1, VK_CONTROL},
+    {"rightTriggerAtThreshold", AXIS_TRIGGERRIGHT, PAD_TRIGGER_THRESHOLD, -1},
+    {"leftTriggerUnbound", AXIS_TRIGGERLEFT, 32767, -1},
+};
+
+TEST(PadSnapshot, EachStickAndTriggerPressesItsKeyOnlyPastItsThreshold) {
+  for (const PadAxisCase& c : PAD_AXIS_CASES) {
+    SCOPED_TRACE(c.name);
+    PadState pad = {};
+    pad.axes[c.axis] = static_cast<int16_t>(c.value);
+    uint8_t keys[256] = {};
+    addPadToSnapshot(pad, keys);
+    if (c.vk >= 0) {
+      EXPECT_EQ(keys[c.vk], 0x80);
+    }
+    EXPECT_EQ(countDown(keys), c.vk >= 0 ? 1 : 0);
+  }
+}
+
+struct PadButtonCase {
+  const char* name;
+  int button;
+  int vk;  // -1: nothing pressed
+};
+
+const PadButtonCase PAD_BUTTON_CASES[] = {
+    {"A", BUTTON_A, VK_SPACE},
+    {"rightShoulder", BUTTON_RIGHTSHOULDER, VK_SHIFT},
+    {"Y", BUTTON_Y, VK_F1},
+    {"Start", BUTTON_START, VK_RETURN},
+    {"Back", BUTTON_BACK, VK_ESCAPE},
+    {"Bunbound", BUTTON_B, -1},
+    {"Xunbound", BUTTON_X, -1},
+    {"leftShoulderUnbound", BUTTON_LEFTSHOULDER, -1},
+    {"dpadUnbound", BUTTON_DPAD_UP, -1},
+};
+
+TEST(PadSnapshot, EachBoundButtonPressesItsKey) {
+  for (const PadButtonCase& c : PAD_BUTTON_CASES) {
+    SCOPED_TRACE(c.name);
+    PadState pad = {};
+    pad.buttons[c.button] = 1;
+    uint8_t keys[256] = {};
+    addPadToSnapshot(pad, keys);
+    if (c.vk >= 0) {
+      EXPECT_EQ(keys[c.vk], 0x80);
+    }
+    EXPECT_EQ(countDown(keys), c.vk >= 0 ? 1 : 0);
+  }
+}
+
+TEST(PadSnapshot, ControllerAddsToTheKeyboardWithoutClearingIt) {
+  uint8_t state[SC_COUNT] = {};
+  state[SC_F12] = 1;
+  uint8_t keys[256];
+  buildKeySnapshot(state, SC_COUNT, MOUSE_LEFT, keys);
+  PadState pad = {};
+  pad.axes[AXIS_LEFTX] = 20000;   // D
+  pad.axes[AXIS_LEFTY] = -20000;  // W, diagonally
+  pad.buttons[BUTTON_A] = 1;
+  addPadToSnapshot(pad, keys);
+  EXPECT_EQ(keys[VK_F12], 0x80);
+  EXPECT_EQ(keys[VK_LBUTTON], 0x80);
+  EXPECT_EQ(keys[static_cast<uint8_t>('D')], 0x80);
+  EXPECT_EQ(keys[static_cast<uint8_t>('W')], 0x80);
+  EXPECT_EQ(keys[VK_SPACE], 0x80);
+  EXPECT_EQ(countDown(keys), 5);
+}
+
 }  // namespace
