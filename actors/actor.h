@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "world/vec3.h"
+#include "base/vec3.h"
 
 constexpr int ACTOR_SLOTS = 500;
 constexpr int ACTOR_KINDS = 7;  // row 0 is the free slot's, 1..5 people, 6 the player's kind

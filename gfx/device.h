@@ -1,10 +1,8 @@
-// The graphics device: the one surface through which the game draws. It keeps
-// the fixed-function model the game is written for (render states, one
-// material, one directional light, world/view/projection transforms, stage-0
-// texture, flexible vertex formats drawn from user memory) and hides how that
-// is done. Resources live in fixed pools and are named by small handles,
-// 0 meaning empty: drawing with texture 0 draws untextured, and a mesh 0 has no
-// subsets.
+// The graphics device: the one surface through which the game draws. It offers
+// a fixed-function model (render states, one material, one directional light,
+// world/view/projection transforms, stage-0 texture, flexible vertex formats
+// drawn from user memory) and hides how each implementation does it. Resources live in fixed pools and are named by
+// small handles, 0 meaning empty: drawing with texture 0 draws untextured, and a mesh 0 has no subsets.
 //
 // Two implementations: the OpenGL 3.3 device (gl_device.cpp) and the recording
 // device (recording_device.h), which logs every call with its vertices so that
@@ -16,9 +14,9 @@
 
 #include <cstdint>
 
-#include "gfx/image.h"
 #include "gfx/matrix.h"
-#include "gfx/mesh_data.h"
+#include "readers/image.h"
+#include "readers/mesh_data.h"
 
 using TextureId = int32_t;  // 0 = empty slot
 using MeshId = int32_t;     // 0 = empty slot
@@ -60,7 +58,8 @@ static_assert(sizeof(VertexPosColorTex) == 24);
 static_assert(sizeof(VertexScreen) == 28);
 static_assert(sizeof(MeshVertex) == 32);
 
-// Primitive types, with the values of the interface the game was written for.
+// Primitive types. The numbers of this and the following enumerations are
+// fixed, so a recorded log and a test name a state by the same number.
 enum PrimitiveType : int32_t {
   PRIM_TRIANGLE_LIST = 4,
   PRIM_TRIANGLE_STRIP = 5,
@@ -73,8 +72,7 @@ enum TransformType : int32_t {
   TRANSFORM_WORLD = 256,
 };
 
-// Render states and their values (the numbers are those of the fixed-function
-// interface, so a recorded log reads like the state list it reproduces).
+// Render states and their values.
 enum RenderState : int32_t {
   RS_ZENABLE = 7,
   RS_SRCBLEND = 19,

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "gfx/device.h"
-#include "gfx/image.h"
+#include "readers/image.h"
 
 constexpr int FONT_MAX_GLYPHS = 512;
 constexpr int FONT_MAX_QUADS = 256;  // glyphs drawn by one text call at most

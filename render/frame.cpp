@@ -1,14 +1,13 @@
 #include "render/frame.h"
 
+#include "base/camera.h"
+#include "base/game_state.h"
 #include "gfx/device.h"
 #include "gfx/matrix.h"
 #include "render/hud.h"
 #include "render/mesh_draw.h"
 #include "render/resources.h"
-#include "shell/game_state.h"
 #include "world/vector.h"
-
-Camera camera;
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "actors/actor.h"
+#include "base/game_state.h"
 #include "gfx/device.h"
 #include "render/resources.h"
-#include "shell/game_state.h"
 
 const char* const WEAPON_LABELS[3] = {
     "\x83\x7d\x83\x56\x83\x93\x83\x4b\x83\x93",  // マシンガン

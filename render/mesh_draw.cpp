@@ -2,8 +2,8 @@
 
 #include "gfx/device.h"
 #include "gfx/matrix.h"
+#include "render/level_draw.h"
 #include "render/resources.h"
-#include "world/level.h"
 
 namespace {
 
@@ -41,10 +41,11 @@ void drawMeshUntextured(float x, float y, float z, float rotX, float rotY, float
 void drawLevel(int slot) {
   if (slot < 0 || slot >= LEVEL_SLOTS) return;
   const Level& level = levelTable.slots[slot];
+  const LevelDraw& draw = levelDrawTable.slots[slot];
   gfx->setTransform(TRANSFORM_WORLD, matrixTranslation(level.origin.x, level.origin.y, level.origin.z));
   // An unloaded level has no subsets; an empty texture entry draws untextured.
-  for (uint32_t i = 0; i < level.materialCount && i < static_cast<uint32_t>(maxLevelMaterials); ++i) {
-    gfx->setTexture(0, level.textures[i]);
-    gfx->drawSubset(level.mesh, i);
+  for (uint32_t i = 0; i < draw.materialCount && i < static_cast<uint32_t>(maxLevelMaterials); ++i) {
+    gfx->setTexture(0, draw.textures[i]);
+    gfx->drawSubset(draw.mesh, i);
   }
 }

@@ -1,9 +1,10 @@
 #include "render/resources.h"
 
-#include "gfx/mesh_data.h"
+#include "base/data_files.h"
+#include "base/error.h"
+#include "base/game_state.h"
 #include "platform/platform.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
+#include "readers/mesh_data.h"
 
 TextureTable textureTable;
 MeshTable meshTable;
@@ -14,31 +15,11 @@ namespace {
 // Set once a GL context is current and the device runs on it.
 int deviceUp = 0;
 
-// Paths of the textures loaded with a full mip chain; the people sheets
-// (slots 1 to 3) are loaded separately with their own mip count.
-const char* const TEXTURE_PATHS[TEXTURE_SLOTS] = {
-    "./datlib/kmr_vob_title.bmp",
-    nullptr,
-    nullptr,
-    nullptr,
-    "./datlib/bb/blood1.dds",
-    "./datlib/bb/blood2.dds",
-    "./datlib/bb/mflash.dds",
-    "./datlib/bb/shellcase.dds",
-    "./datlib/bb/redlight.dds",
-    "./datlib/model/w_mg.bmp",
-    "./datlib/model/w_c4.bmp",
-    "./datlib/model/shot.bmp",
-    "./datlib/bb/smoke.dds",
-    "./datlib/model/w_pre.bmp",
-};
-
-const char* const PEOPLE_SHEET_PATHS[3] = {
-    "./datlib/passerby1.dds",
-    "./datlib/passerby2.dds",
-    "./datlib/passerby3.dds",
-};
+// The people sheets (slots 1 to 3) are loaded after the others, with their
+// own mip count; every other texture gets a full mip chain.
 constexpr uint32_t PEOPLE_SHEET_MIP_LEVELS = 3;
+
+bool isPeopleSheet(int slot) { return slot >= TEX_PASSERBY1 && slot <= TEX_PASSERBY3; }
 
 // "ＭＳ ゴシック"
 constexpr const char* HUD_FONT_FACE = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
@@ -57,10 +38,11 @@ int bringUpDevice() {
 
 void loadTextures() {
   for (int slot = 0; slot < TEXTURE_SLOTS; ++slot) {
-    if (TEXTURE_PATHS[slot]) textureTable.slots[slot] = createTextureFromFile(TEXTURE_PATHS[slot], 0);
+    if (isPeopleSheet(slot)) continue;
+    textureTable.slots[slot] = createTextureFromFile(TEXTURE_FILES[slot], 0);
   }
-  for (int i = 0; i < 3; ++i) {
-    textureTable.slots[TEX_PASSERBY1 + i] = createTextureFromFile(PEOPLE_SHEET_PATHS[i], PEOPLE_SHEET_MIP_LEVELS);
+  for (int slot = TEX_PASSERBY1; slot <= TEX_PASSERBY3; ++slot) {
+    textureTable.slots[slot] = createTextureFromFile(TEXTURE_FILES[slot], PEOPLE_SHEET_MIP_LEVELS);
   }
 }
 

@@ -1,27 +1,24 @@
-// The one static level: loaded once at start-up from a .x file, scaled, kept
-// as a render mesh with one texture per material and as a triangle table with
-// unit normals, from which the collision structure (world/collision.h) is
-// built. The slot is read-only once loaded: drawing reads mesh, textures,
-// materialCount and origin; every collision goes through traceSegment
-// (world/trace.h) and reads normals at the triangle it reports.
+// The one static level's geometry: built once at start-up from the decoded
+// level mesh, scaled, kept as a triangle table with unit normals, from which
+// the collision structure (world/collision.h) is built. The slot is read-only
+// once built: every collision goes through traceSegment (world/trace.h) and
+// reads normals at the triangle it reports. What the level looks like (its
+// render mesh and textures) is made from the same mesh by render/level_draw.h,
+// whose loadLevel reads the file and fills both.
 //
-//   unloadLevel(0);
-//   loadLevel("./datlib/map/kmr_vob_map0.x", 0, 7.0f);
+//   MeshData mesh;                                  // decoded by readers/
+//   if (scaleLevelMesh(mesh, 7.0f) && buildLevel(mesh, 0)) ...
 //   const Level& level = levelTable.slots[0];
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-#include "gfx/device.h"
-#include "world/vec3.h"
+#include "base/vec3.h"
+#include "readers/mesh_data.h"
 
 constexpr int maxLevelTriangles = 1000;
-constexpr int maxLevelMaterials = 8;
 constexpr int LEVEL_SLOTS = 1;
 constexpr int OCTANT_LISTS = 11;
-// Paths are built in buffers of this size, terminator included.
-constexpr size_t LEVEL_PATH_CAPACITY = 256;
 
 struct Triangle {
   Vec3 p0, p1, p2;
@@ -60,10 +57,7 @@ struct Level {
   Triangle triangles[maxLevelTriangles];  // scaled, in the mesh's face order
   Vec3 normals[maxLevelTriangles];        // unit; zero for a degenerate face
   int32_t triangleCount;
-  MeshId mesh;                            // the render mesh, owned; 0 when none
-  TextureId textures[maxLevelMaterials];  // texture of material i, owned; 0 when none
-  uint32_t materialCount;                 // subsets drawn, at most maxLevelMaterials
-  Vec3 origin;                            // where the level is placed; (0, 0, 0)
+  Vec3 origin;  // where the level is placed; (0, 0, 0)
   int32_t loaded;
 
   // Collision structure, valid while loaded.
@@ -96,20 +90,14 @@ struct LevelTable {
 
 extern LevelTable levelTable;
 
-// 1 when the level was loaded into the (unloaded) slot. Refused, leaving the
-// slot unloaded with nothing created: a loaded slot, a path longer than 255
-// characters, a file that does not read, more than maxLevelTriangles faces, an
-// index past the vertices, a coordinate that is not finite after scaling, or a
-// mesh the device does not take. A texture that does not load stays empty.
-int loadLevel(const char* path, int slot, float scale);
-// The same from a decoded mesh whose texture names are relative to directory
-// (which ends in its separator, or is empty). The vertex positions of mesh are
-// scaled in place.
-int loadLevelMesh(MeshData& mesh, const char* directory, int slot, float scale);
-void unloadLevel(int slot);
-
-// Splits path at its last '/' or '\' into the directory (separator included)
-// and the name; without a separator the name is the whole path and the
-// directory empty. Either output may be null. Returns 0 and writes nothing when
-// an output would not fit its capacity.
-int splitPath(const char* path, char* name, size_t nameCapacity, char* directory, size_t directoryCapacity);
+// Checks that a decoded mesh can be the level whole and scales its vertex
+// positions in place: 0 when it has more than maxLevelTriangles faces, an index
+// past its vertices, or a coordinate that is not finite after scaling (the
+// positions before that one are then already scaled).
+int scaleLevelMesh(MeshData& mesh, float scale);
+// Fills the (unloaded) slot from a mesh scaleLevelMesh accepted: the triangle
+// table in face order, the normals and the collision structure; the origin is
+// (0, 0, 0). 0, changing nothing, for a slot out of range or already loaded.
+int buildLevel(const MeshData& mesh, int slot);
+// Nothing is queried from a cleared slot.
+void clearLevel(int slot);

@@ -7,6 +7,6 @@
 // measures against it.
 #pragma once
 
-#include "world/vec3.h"
+#include "base/vec3.h"
 
 int traceSegmentBruteForce(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* point);

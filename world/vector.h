@@ -5,7 +5,7 @@
 // keeps state or allocates.
 #pragma once
 
-#include "world/vec3.h"
+#include "base/vec3.h"
 
 // 3.141592 as a 32-bit float: the half turn the game passes to rotateAboutAxis.
 constexpr float HALF_TURN = 3.141592f;

@@ -12,10 +12,10 @@
 #include <cstring>
 
 #include "actors/actor.h"
+#include "base/game_state.h"
 #include "gfx/device.h"
 #include "platform/platform.h"
 #include "shell/frame.h"
-#include "shell/game_state.h"
 #include "shell/startup.h"
 
 namespace {

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/data_files.h"
 #include "gfx/recording_device.h"
+#include "render/level_draw.h"
 #include "tests/world/world_fixtures.h"
 #include "world/trace.h"
 #include "world/trace_reference.h"
@@ -290,7 +292,7 @@ void runOn(const char* levelName, Collector& collector) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string path = std::string(KM_RUN_DIR) + "/datlib/map/kmr_vob_map0.x";
+  std::string path = std::string(KM_RUN_DIR) + "/" + LEVEL_FILE;
   if (argc > 1 && argv[1][0] != '-') {
     path = argv[1];
     for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
@@ -306,7 +308,7 @@ int main(int argc, char** argv) {
   if (stat(path.c_str(), &info) == 0) {
     unloadLevel(0);
     gfx = recordingDevice();
-    if (loadLevel(path.c_str(), 0, 7.0f)) {
+    if (loadLevel(path.c_str(), 0, LEVEL_SCALE)) {
       runOn("level", collector);
     } else {
       std::printf("\n%s does not load\n", path.c_str());

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the BMP path (our header checks, then stb_image),
 // then builds three mip levels as the people sheets do.
-#include "gfx/image.h"
+#include "readers/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Image image;

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the DDS reader, then lets the mip filter finish
 // whatever chain it kept.
-#include "gfx/image.h"
+#include "readers/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Image image;

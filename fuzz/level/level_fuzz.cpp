@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/mesh_data.h"
+#include "base/data_files.h"
 #include "gfx/recording_device.h"
+#include "readers/mesh_data.h"
+#include "render/level_draw.h"
 #include "world/level.h"
 #include "world/trace.h"
 
@@ -26,10 +28,10 @@ int loadInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    return loadLevel(tempPath, 0, 7.0f);
+    return loadLevel(tempPath, 0, LEVEL_SCALE);
   }
   MeshData mesh;
-  return decodeXFile(data, size, mesh) && loadLevelMesh(mesh, KM_TEST_DATA "/world/", 0, 7.0f);
+  return decodeXFile(data, size, mesh) && loadLevelMesh(mesh, KM_TEST_DATA "/world/", 0, LEVEL_SCALE);
 }
 
 }  // namespace
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     unloadLevel(0);
     if (recordingLog().meshCount != 0 || recordingLog().textureCount != 0) std::abort();
-  } else if (level.loaded || level.mesh || recordingLog().meshCount || recordingLog().textureCount) {
+  } else if (level.loaded || levelDrawTable.slots[0].mesh || recordingLog().meshCount || recordingLog().textureCount) {
     std::abort();
   }
   return 0;

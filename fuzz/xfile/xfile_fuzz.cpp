@@ -2,7 +2,7 @@
 // index names a vertex and the subsets tile the faces.
 #include <cstdlib>
 
-#include "gfx/mesh_data.h"
+#include "readers/mesh_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MeshData mesh;

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <new>
 
+#include "base/game_state.h"
+#include "base/random.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
 #include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/random.h"
 #include "shell/startup.h"
 
 #if defined(__SANITIZE_ADDRESS__)

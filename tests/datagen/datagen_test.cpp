@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/image.h"
-#include "gfx/mesh_data.h"
 #include "gfx/recording_device.h"
+#include "readers/image.h"
+#include "readers/mesh_data.h"
+#include "render/level_draw.h"
 #include "world/level.h"
 
 namespace fs = std::filesystem;
@@ -183,7 +184,7 @@ TEST_F(DataFolder, DamagedCopiesLeaveTheSlotEmpty) {
   unloadLevel(0);
   ASSERT_EQ(loadLevel(data("map/kmr_vob_map0.x").c_str(), 0, 7.0f), 1);
   EXPECT_LE(levelTable.slots[0].triangleCount, maxLevelTriangles);
-  EXPECT_EQ(levelTable.slots[0].materialCount, 8u);
+  EXPECT_EQ(levelDrawTable.slots[0].materialCount, 8u);
   unloadLevel(0);
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gfx/device.h"
-#include "gfx/image.h"
+#include "readers/image.h"
 #include "tests/gl/gl_fixture.h"
 
 namespace {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/camera.h"
 #include "render/frame.h"
+#include "render/level_draw.h"
 #include "render/mesh_draw.h"
 #include "tests/gl/gl_fixture.h"
 #include "world/level.h"
@@ -80,7 +82,7 @@ TEST_F(GlDeviceTest, LevelIsDrawnTexturedAndLitFromTheCamera) {
     std::fclose(f);
   }
   ASSERT_EQ(loadLevel((dir / "wall.x").c_str(), 0, 7.0f), 1);
-  ASSERT_NE(levelTable.slots[0].textures[0], 0);
+  ASSERT_NE(levelDrawTable.slots[0].textures[0], 0);
 
   camera = Camera{{0.0f, 0.0f, -5.0f}, 0.0f, 0.0f, 0.0f};
   setCameraMatrices();

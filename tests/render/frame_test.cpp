@@ -108,12 +108,13 @@ TEST_F(FrameTest, PlayingSceneOrder) {
   frameClock.fps = 20;
   actorTable.slots[0].kind = PLAYER_KIND;
   Level& level = levelTable.slots[0];
-  level.mesh = makeTestMesh(2);
-  level.materialCount = 2;
-  level.textures[0] = 4;
-  level.textures[1] = 6;
+  LevelDraw& draw = levelDrawTable.slots[0];
+  draw.mesh = makeTestMesh(2);
+  draw.materialCount = 2;
+  draw.textures[0] = 4;
+  draw.textures[1] = 6;
   level.loaded = 1;
-  const std::string m = std::to_string(level.mesh);
+  const std::string m = std::to_string(draw.mesh);
   log().clearCalls();
   renderFrame();
   EXPECT_EQ(describeCalls(calls()), (std::vector<std::string>{

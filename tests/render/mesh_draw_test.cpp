@@ -96,16 +96,17 @@ TEST_F(MeshDrawTest, AnEmptyTextureSlotDrawsUntexturedAndAnEmptyMeshNothing) {
 
 TEST_F(MeshDrawTest, LevelDrawsEachSubsetWithItsOwnTextureAtItsOrigin) {
   Level& level = levelTable.slots[0];
-  level.mesh = makeTestMesh(3);
-  level.materialCount = 3;
-  level.textures[0] = 5;
-  level.textures[1] = 0;  // a material whose texture did not load
-  level.textures[2] = 8;
+  LevelDraw& draw = levelDrawTable.slots[0];
+  draw.mesh = makeTestMesh(3);
+  draw.materialCount = 3;
+  draw.textures[0] = 5;
+  draw.textures[1] = 0;  // a material whose texture did not load
+  draw.textures[2] = 8;
   level.origin = {1, 2, 3};
   level.loaded = 1;
   log().clearCalls();
   drawLevel(0);
-  const std::string m = std::to_string(level.mesh);
+  const std::string m = std::to_string(draw.mesh);
   EXPECT_EQ(describeCalls(calls()),
             (std::vector<std::string>{"transform 256", "texture 5", "subset " + m + ".0 tex 5", "texture 0",
                                       "subset " + m + ".1 tex 0", "texture 8", "subset " + m + ".2 tex 8"}));

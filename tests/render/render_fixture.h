@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "base/camera.h"
+#include "base/game_state.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
 #include "render/frame.h"
+#include "render/level_draw.h"
 #include "render/resources.h"
-#include "shell/game_state.h"
 #include "world/level.h"
 
 inline void resetRenderTables() {
@@ -27,6 +29,7 @@ inline void resetRenderTables() {
   std::memset(&camera, 0, sizeof camera);
   std::memset(&actorTable, 0, sizeof actorTable);
   std::memset(&levelTable, 0, sizeof levelTable);
+  std::memset(&levelDrawTable, 0, sizeof levelDrawTable);
 }
 
 // A mesh of one triangle per subset, made on the device in use.

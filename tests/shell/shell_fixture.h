@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "actors/actor.h"
+#include "base/game_state.h"
+#include "base/random.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
-#include "shell/game_state.h"
-#include "shell/random.h"
 
 class ShellTest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/level_draw.h"
 #include "render/resources.h"
 #include "shell/frame.h"
 #include "shell_fixture.h"
@@ -135,7 +136,7 @@ TEST_F(StartUp, CreatesEverythingInOrderAndShutDownReleasesInReverse) {
   const Level& level = levelTable.slots[0];
   ASSERT_EQ(level.loaded, 1);
   EXPECT_FLOAT_EQ(level.triangles[0].p1.y, 7.0f);
-  levelMesh = level.mesh;
+  levelMesh = levelDrawTable.slots[0].mesh;
 
   shutDown();
   EXPECT_EQ(takeTrace(),

@@ -14,7 +14,7 @@ constexpr float PI = 3.14159265358979f;
 
 class CollisionTest : public ::testing::Test {
  protected:
-  void TearDown() override { unloadLevel(0); }
+  void TearDown() override { clearLevel(0); }
 };
 
 TEST(OctantOf, Table) {

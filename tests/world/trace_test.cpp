@@ -20,11 +20,11 @@ const Triangle FLOOR2{{10, 0, 10}, {10, 0, -10}, {-10, 0, 10}};
 
 class TraceTest : public ::testing::Test {
  protected:
-  void TearDown() override { unloadLevel(0); }
+  void TearDown() override { clearLevel(0); }
 };
 
 TEST_F(TraceTest, UnloadedSlotNeverHitsAndLeavesOutputs) {
-  unloadLevel(0);
+  clearLevel(0);
   int triangle = 42;
   Vec3 point{1, 2, 3};
   EXPECT_EQ(traceSegment(0, {0, 10, 0}, {0, -10, 0}, &triangle, &point), 0);

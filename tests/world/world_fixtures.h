@@ -8,8 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "gfx/mesh_data.h"
-#include "gfx/recording_device.h"
+#include "readers/mesh_data.h"
 #include "world/level.h"
 
 // One subset per material; triangle i is face i.
@@ -30,12 +29,11 @@ inline MeshData meshFromTriangles(const std::vector<Triangle>& triangles, int ma
   return mesh;
 }
 
-// Loads the triangles unscaled into slot 0 over a fresh recording device.
+// Builds the triangles unscaled into slot 0 (its geometry only; nothing is drawn).
 inline int loadTriangles(const std::vector<Triangle>& triangles) {
-  unloadLevel(0);
-  gfx = recordingDevice();
+  clearLevel(0);
   MeshData mesh = meshFromTriangles(triangles);
-  return loadLevelMesh(mesh, "", 0, 1.0f);
+  return scaleLevelMesh(mesh, 1.0f) && buildLevel(mesh, 0);
 }
 
 // Two triangles of the quad a, b, c, d (in order around it).

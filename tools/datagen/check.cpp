@@ -7,9 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/image.h"
-#include "gfx/mesh_data.h"
+#include "base/data_files.h"
 #include "gfx/recording_device.h"
+#include "readers/file_read.h"
+#include "readers/image.h"
+#include "readers/mesh_data.h"
+#include "render/level_draw.h"
 #include "tools/datagen/files.h"
 #include "tools/datagen/generate.h"
 #include "tools/datagen/town.h"
@@ -127,38 +130,35 @@ int parseWave(const std::vector<unsigned char>& b, WaveInfo& info, std::string& 
 
 int checkDataFolder(const std::string& root) {
   Report r;
-  std::string base = root + "/datlib/";
+  // The data files' paths are relative to the folder the game runs in.
+  std::string base = root + "/";
   gfx = recordingDevice(1024, 1024);
 
-  const char* pictures[] = {"kmr_vob_title.bmp", "passerby1.dds",  "passerby2.dds",  "passerby3.dds",
-                            "bb/blood1.dds",     "bb/blood2.dds",  "bb/mflash.dds",  "bb/shellcase.dds",
-                            "bb/redlight.dds",   "model/w_mg.bmp", "model/w_c4.bmp", "model/shot.bmp",
-                            "bb/smoke.dds",      "model/w_pre.bmp"};
-  for (const char* p : pictures) {
+  for (const char* file : TEXTURE_FILES) {
+    const char* p = dataFileInFolder(file);
     Image img;
-    if (!loadImageFile((base + p).c_str(), img)) {
+    if (!loadImageFile((base + file).c_str(), img)) {
       r.fail(std::string("picture ") + p + " does not decode");
       continue;
     }
     std::printf("picture %-22s %4u x %-4u %zu level(s)\n", p, img.width(), img.height(), img.levels.size());
   }
-  const char* meshes[] = {"model/w_mg.x", "model/w_c4.x", "model/shot.x", "model/w_pre.x"};
-  for (const char* m : meshes) {
+  for (const char* file : MESH_FILES) {
+    const char* m = dataFileInFolder(file);
     MeshData mesh;
-    if (!loadXFile((base + m).c_str(), mesh)) {
+    if (!loadXFile((base + file).c_str(), mesh)) {
       r.fail(std::string("mesh ") + m + " does not decode");
       continue;
     }
     std::printf("mesh    %-22s %4u faces, %zu material(s)\n", m, mesh.faceCount(), mesh.materials.size());
     if (mesh.subsets.empty()) r.fail(std::string("mesh ") + m + " has no subsets");
   }
-  const char* sounds[] = {"sound/bangexp.wav", "sound/hbreak.wav", "sound/hhit.wav",
-                          "sound/mg_bang.wav", "sound/whit1.wav",  "sound/whit2.wav"};
-  for (const char* s : sounds) {
+  for (const char* file : SOUND_FILES) {
+    const char* s = dataFileInFolder(file);
     Bytes bytes;
     WaveInfo info;
     std::string problem;
-    if (!readFileBytes(base + s, bytes)) {
+    if (!readFileBytes(base + file, bytes)) {
       r.fail(std::string("sound ") + s + " is missing");
     } else if (!parseWave(bytes, info, problem)) {
       r.fail(std::string("sound ") + s + ": " + problem);
@@ -170,7 +170,9 @@ int checkDataFolder(const std::string& root) {
   }
 
   // The level, as start-up loads it, and its material textures through the same reader.
-  std::string levelPath = base + "map/kmr_vob_map0.x";
+  std::string levelPath = base + LEVEL_FILE;
+  char levelFolder[LEVEL_PATH_CAPACITY] = "";
+  if (!splitPath(levelPath.c_str(), nullptr, 0, levelFolder, sizeof levelFolder)) r.fail("level path too long");
   MeshData levelMesh;
   if (!loadXFile(levelPath.c_str(), levelMesh)) r.fail("level mesh does not decode");
   for (size_t i = 0; i < levelMesh.materials.size(); ++i) {
@@ -178,21 +180,22 @@ int checkDataFolder(const std::string& root) {
     Image img;
     if (tex.empty())
       r.fail("level material " + std::to_string(i) + " names no texture");
-    else if (!loadImageFile((base + "map/" + tex).c_str(), img))
+    else if (!loadImageFile((levelFolder + tex).c_str(), img))
       r.fail("level texture " + tex + " does not decode");
   }
   unloadLevel(0);
-  if (!loadLevel(levelPath.c_str(), 0, static_cast<float>(LEVEL_SCALE))) {
+  if (!loadLevel(levelPath.c_str(), 0, LEVEL_SCALE)) {
     r.fail("level does not load");
     std::printf("%d failure(s)\n", r.failures);
     return 0;
   }
   const Level& level = levelTable.slots[0];
-  std::printf("level   %d triangles, %u materials\n", level.triangleCount, level.materialCount);
+  const LevelDraw& draw = levelDrawTable.slots[0];
+  std::printf("level   %d triangles, %u materials\n", level.triangleCount, draw.materialCount);
   if (level.triangleCount > LEVEL_MAX_TRIANGLES) r.fail("level has too many triangles");
   if (levelMesh.materials.size() > static_cast<size_t>(LEVEL_MAX_MATERIALS)) r.fail("level has more than 8 materials");
-  for (uint32_t i = 0; i < level.materialCount; ++i)
-    if (level.textures[i] == 0) r.fail("level texture " + std::to_string(i) + " did not load");
+  for (uint32_t i = 0; i < draw.materialCount; ++i)
+    if (draw.textures[i] == 0) r.fail("level texture " + std::to_string(i) + " did not load");
   // Slopes: faces people stand on (normal within 50 degrees of up) and faces too steep to stand on that are not
   // walls either, where people would slide.
   float steepest = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/data_files.h"
 #include "tools/datagen/art.h"
 #include "tools/datagen/files.h"
 #include "tools/datagen/models.h"
@@ -13,8 +14,13 @@ namespace {
 struct Output {
   std::string root;
   std::vector<std::string>* problems;
+  // rel is below the data folder.
   void write(const std::string& rel, const Bytes& data) {
-    if (!writeFileBytes(root + "/datlib/" + rel, data)) problems->push_back("cannot write datlib/" + rel);
+    const std::string path = root + "/" + DATA_FOLDER + rel;
+    if (!writeFileBytes(path, data)) problems->push_back("cannot write " + path);
+  }
+  void write(const char* const* slotFiles, int slot, const Bytes& data) {
+    write(dataFileInFolder(slotFiles[slot]), data);
   }
 };
 
@@ -28,7 +34,7 @@ int generateDataFolder(const std::string& root, std::vector<std::string>& proble
 
   MeshBuild town = buildTown();
   checkTownGeometry(town, problems);
-  out.write("map/kmr_vob_map0.x", textBytes(writeXText(town, "Town", 1.0 / LEVEL_SCALE)));
+  out.write(dataFileInFolder(LEVEL_FILE), textBytes(writeXText(town, "Town", 1.0 / LEVEL_SCALE)));
   out.write("map/asphalt.bmp", encodeBmp24(drawAsphalt()));
   out.write("map/paving.bmp", encodeBmp24(drawPaving()));
   out.write("map/wall_brick.bmp", encodeBmp24(drawWall(false)));
@@ -38,34 +44,34 @@ int generateDataFolder(const std::string& root, std::vector<std::string>& proble
   out.write("map/roof.bmp", encodeBmp24(drawRoof()));
   out.write("map/signs.dds", encodeDdsArgb(drawSigns(), 1));
 
-  out.write("model/w_mg.x", textBytes(writeXText(buildGunMesh(), "Gun", 1.0)));
-  out.write("model/w_c4.x", textBytes(writeXText(buildBombMesh(), "Bomb", 1.0)));
-  out.write("model/shot.x", textBytes(writeXText(buildShotMesh(), "Shot", 1.0)));
-  out.write("model/w_pre.x", textBytes(writeXText(buildPresentMesh(), "Present", 1.0)));
-  out.write("model/w_mg.bmp", encodeBmp24(drawGunTexture()));
-  out.write("model/w_c4.bmp", encodeBmp24(drawBombTexture()));
-  out.write("model/shot.bmp", encodeBmp24(drawShotTexture()));
-  out.write("model/w_pre.bmp", encodeBmp24(drawPresentTexture()));
+  out.write(MESH_FILES, MESH_W_MG, textBytes(writeXText(buildGunMesh(), "Gun", 1.0)));
+  out.write(MESH_FILES, MESH_W_C4, textBytes(writeXText(buildBombMesh(), "Bomb", 1.0)));
+  out.write(MESH_FILES, MESH_SHOT, textBytes(writeXText(buildShotMesh(), "Shot", 1.0)));
+  out.write(MESH_FILES, MESH_W_PRE, textBytes(writeXText(buildPresentMesh(), "Present", 1.0)));
+  out.write(TEXTURE_FILES, TEX_W_MG, encodeBmp24(drawGunTexture()));
+  out.write(TEXTURE_FILES, TEX_W_C4, encodeBmp24(drawBombTexture()));
+  out.write(TEXTURE_FILES, TEX_SHOT, encodeBmp24(drawShotTexture()));
+  out.write(TEXTURE_FILES, TEX_W_PRE, encodeBmp24(drawPresentTexture()));
 
-  out.write("kmr_vob_title.bmp", encodeBmp24(drawTitle()));
-  out.write("passerby1.dds", encodeDdsArgb(drawPeopleSheet(1), 1));
-  out.write("passerby2.dds", encodeDdsArgb(drawPeopleSheet(2), 1));
-  out.write("passerby3.dds", encodeDdsArgb(drawPeopleSheet(3), 1));
+  out.write(TEXTURE_FILES, TEX_TITLE, encodeBmp24(drawTitle()));
+  out.write(TEXTURE_FILES, TEX_PASSERBY1, encodeDdsArgb(drawPeopleSheet(1), 1));
+  out.write(TEXTURE_FILES, TEX_PASSERBY2, encodeDdsArgb(drawPeopleSheet(2), 1));
+  out.write(TEXTURE_FILES, TEX_PASSERBY3, encodeDdsArgb(drawPeopleSheet(3), 1));
 
   // Both kinds of DDS: compressed where the pictures are soft, plain where edges matter.
-  out.write("bb/blood1.dds", encodeDdsDxt5(drawBloodDrop(), 1));
-  out.write("bb/blood2.dds", encodeDdsDxt5(drawBloodSplash(), 1));
-  out.write("bb/smoke.dds", encodeDdsDxt5(drawSmoke(), 8));  // with its own mip chain, 128 down to 1
-  out.write("bb/mflash.dds", encodeDdsArgb(drawMuzzleFlash(), 1));
-  out.write("bb/shellcase.dds", encodeDdsArgb(drawShellCase(), 1));
-  out.write("bb/redlight.dds", encodeDdsArgb(drawRedLight(), 7));  // 64 down to 1
+  out.write(TEXTURE_FILES, TEX_BLOOD1, encodeDdsDxt5(drawBloodDrop(), 1));
+  out.write(TEXTURE_FILES, TEX_BLOOD2, encodeDdsDxt5(drawBloodSplash(), 1));
+  out.write(TEXTURE_FILES, TEX_SMOKE, encodeDdsDxt5(drawSmoke(), 8));  // with its own mip chain, 128 down to 1
+  out.write(TEXTURE_FILES, TEX_MFLASH, encodeDdsArgb(drawMuzzleFlash(), 1));
+  out.write(TEXTURE_FILES, TEX_SHELLCASE, encodeDdsArgb(drawShellCase(), 1));
+  out.write(TEXTURE_FILES, TEX_REDLIGHT, encodeDdsArgb(drawRedLight(), 7));  // 64 down to 1
 
-  out.write("sound/bangexp.wav", encodeWav16(synthExplosion(), SOUND_RATE));
-  out.write("sound/hbreak.wav", encodeWav16(synthBodyBreak(), SOUND_RATE));
-  out.write("sound/hhit.wav", encodeWav16(synthFleshHit(), SOUND_RATE));
-  out.write("sound/mg_bang.wav", encodeWav16(synthGunShot(), SOUND_RATE));
-  out.write("sound/whit1.wav", encodeWav16(synthRicochet(1), SOUND_RATE));
-  out.write("sound/whit2.wav", encodeWav16(synthRicochet(2), SOUND_RATE));
+  out.write(SOUND_FILES, SND_BANGEXP, encodeWav16(synthExplosion(), SOUND_RATE));
+  out.write(SOUND_FILES, SND_HBREAK, encodeWav16(synthBodyBreak(), SOUND_RATE));
+  out.write(SOUND_FILES, SND_HHIT, encodeWav16(synthFleshHit(), SOUND_RATE));
+  out.write(SOUND_FILES, SND_MG_BANG, encodeWav16(synthGunShot(), SOUND_RATE));
+  out.write(SOUND_FILES, SND_WHIT1, encodeWav16(synthRicochet(1), SOUND_RATE));
+  out.write(SOUND_FILES, SND_WHIT2, encodeWav16(synthRicochet(2), SOUND_RATE));
   return problems.size() == before;
 }
 

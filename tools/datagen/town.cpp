@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/data_files.h"
 #include "tools/datagen/raster.h"
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include "tools/datagen/xmesh.h"
 
-constexpr double LEVEL_SCALE = 7.0;  // world units per file unit
 constexpr int LEVEL_MAX_TRIANGLES = 1000;
 constexpr int LEVEL_MAX_MATERIALS = 8;
 constexpr double DECK_TOP = 12.0;

@@ -24,13 +24,15 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "base/camera.h"
+#include "base/game_state.h"
+#include "base/random.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
 #include "render/frame.h"
+#include "render/level_draw.h"
 #include "render/resources.h"
 #include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/random.h"
 #include "shell/startup.h"
 #include "world/level.h"
 
@@ -191,7 +193,7 @@ const Table TABLES[] = {
     {"random", &randomWord, sizeof randomWord},     {"camera", &camera, sizeof camera},
     {"actorTable", &actorTable, sizeof actorTable}, {"textureTable", &textureTable, sizeof textureTable},
     {"meshTable", &meshTable, sizeof meshTable},    {"hudFont", &hudFont, sizeof hudFont},
-    {"levelTable", &levelTable, sizeof levelTable},
+    {"levelTable", &levelTable, sizeof levelTable}, {"levelDrawTable", &levelDrawTable, sizeof levelDrawTable},
 };
 
 uint64_t digestTables(bool print) {

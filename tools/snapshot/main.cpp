@@ -11,16 +11,19 @@
 #include <vector>
 
 #include "actors/actor.h"
-#include "actors/population.h"
+#include "base/camera.h"
+#include "base/data_files.h"
+#include "base/game_state.h"
+#include "base/random.h"
 #include "gfx/device.h"
 #include "gfx/gl_device.h"
 #include "platform/platform.h"
 #include "render/frame.h"
 #include "render/hud.h"
+#include "render/level_draw.h"
 #include "render/mesh_draw.h"
 #include "render/resources.h"
-#include "shell/game_state.h"
-#include "shell/random.h"
+#include "shell/new_game.h"
 #include "world/level.h"
 #include "world/trace.h"
 
@@ -44,9 +47,6 @@ const View VIEWS[] = {
     {"street", {25.0f, 1.7f, 54.0f}, 3.1415927f, 0.02f},
     {"market", {0.5f, 1.7f, -44.0f}, 0.0f, 0.12f},
 };
-
-const char* const MESH_PATHS[MESH_SLOTS] = {"./datlib/model/w_mg.x", "./datlib/model/w_c4.x", "./datlib/model/shot.x",
-                                            "./datlib/model/w_pre.x"};
 
 // A preview of the people sheets on the crowd a new game places: each actor
 // as two back-to-back 2 by 2 quads turned with its heading, front view on the
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   }
   createHudFont(0, 20);
   int ok = 1;
-  if (!loadLevel("./datlib/map/kmr_vob_map0.x", 0, 7.0f)) {
+  if (!loadLevel(LEVEL_FILE, 0, LEVEL_SCALE)) {
     std::fprintf(stderr, "the level does not load\n");
     ok = 0;
   }
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   for (const View& v : crowdViews) shoot(v.name, v.eye, v.yaw, v.pitch, drawCrowdPreview);
 
   // The four weapon meshes at their draw scales, side on, in front of the market camera.
-  for (int slot = 0; slot < MESH_SLOTS; ++slot) loadMesh(MESH_PATHS[slot], slot);
+  for (int slot = 0; slot < MESH_SLOTS; ++slot) loadMesh(MESH_FILES[slot], slot);
   shoot("weapons", Vec3{0.5f, 1.5f, -44.0f}, 0, 0, [] {
     const float half = 1.5707963f;
     drawMesh(-0.1f, 1.55f, -42.5f, 0, half, 0, 0.25f, TEX_W_MG, MESH_W_MG);

@@ -1,4 +1,4 @@
-// Filling the actor table at the start of a game.
+// Starting a game from the title screen.
 #pragma once
 
 // Starts a new game: empties every dynamic table, resets the counters, the

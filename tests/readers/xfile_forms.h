@@ -35,7 +35,7 @@ inline const char* formName(XForm f) {
 }
 
 inline std::string readFixture(const char* name) {
-  const std::string path = std::string(KM_TEST_DATA) + "/gfx/x/" + name;
+  const std::string path = std::string(KM_TEST_DATA) + "/readers/x/" + name;
   std::string text;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     char buf[4096];

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/mesh_data.h"
-#include "tests/gfx/xfile_forms.h"
+#include "readers/mesh_data.h"
+#include "tests/readers/xfile_forms.h"
 
 namespace {
 

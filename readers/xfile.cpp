@@ -7,9 +7,6 @@
 // The file cannot make us allocate beyond its own size: every count is checked
 // against the bytes still unread before anything is sized by it, and the
 // inflated form is capped like a file read from disk.
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <charconv>
@@ -20,8 +17,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "gfx/file_read.h"
-#include "gfx/mesh_data.h"
+#include "readers/file_read.h"
+#include "readers/mesh_data.h"
 
 namespace {
 
@@ -835,11 +832,6 @@ int isDigits(const uint8_t* p, int n) {
   return 1;
 }
 
-int fileExists(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0;
-}
-
 }  // namespace
 
 int decodeXFile(const uint8_t* data, size_t size, MeshData& out) {
@@ -882,45 +874,4 @@ int decodeXFile(const uint8_t* data, size_t size, MeshData& out) {
 int loadXFile(const char* path, MeshData& out) {
   std::vector<uint8_t> bytes;
   return readWholeFile(path, bytes) && decodeXFile(bytes.data(), bytes.size(), out);
-}
-
-int findFileIgnoringCase(const char* path, char* out, size_t outSize) {
-  if (!path || !*path || !out || outSize == 0) return 0;
-  std::string found;
-  if (fileExists(path)) {
-    found = path;
-  } else {
-    // Walk the path one component at a time, taking the exact name where it
-    // exists and otherwise the first directory entry equal to it ignoring case.
-    std::string_view rest(path);
-    if (rest.front() == '/') found = "/";
-    while (!rest.empty()) {
-      const size_t slash = rest.find('/');
-      const std::string_view part = rest.substr(0, slash);
-      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-      if (part.empty()) continue;
-      std::string candidate = found + std::string(part);
-      if (!fileExists(candidate.c_str())) {
-        DIR* dir = opendir(found.empty() ? "." : found.c_str());
-        if (!dir) return 0;
-        bool match = false;
-        const std::string name(part);
-        while (const dirent* e = readdir(dir)) {
-          if (strcasecmp(e->d_name, name.c_str()) == 0) {
-            candidate = found + e->d_name;
-            match = true;
-            break;
-          }
-        }
-        closedir(dir);
-        if (!match) return 0;
-      }
-      found = candidate;
-      if (!rest.empty()) found += '/';
-    }
-    if (found.empty() || !fileExists(found.c_str())) return 0;
-  }
-  if (found.size() + 1 > outSize) return 0;
-  std::memcpy(out, found.c_str(), found.size() + 1);
-  return 1;
 }

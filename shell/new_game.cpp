@@ -1,11 +1,11 @@
-#include "actors/population.h"
+#include "shell/new_game.h"
 
 #include <cmath>
 
 #include "actors/actor.h"
+#include "base/camera.h"
+#include "base/game_state.h"
 #include "platform/platform.h"
-#include "render/frame.h"
-#include "shell/game_state.h"
 
 namespace {
 

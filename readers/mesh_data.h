@@ -46,8 +46,3 @@ int decodeXFile(const uint8_t* data, size_t size, MeshData& out);
 // not exist, a file whose name differs only in letter case is taken. Texture
 // names are returned as written, for the caller to join and look up.
 int loadXFile(const char* path, MeshData& out);
-
-// Finds a file by path, matching each path component case-insensitively where
-// the exact name does not exist. Writes the found path into `out` (capacity
-// outSize) and returns 1, or returns 0.
-int findFileIgnoringCase(const char* path, char* out, size_t outSize);

@@ -9,8 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "gfx/mesh_data.h"
-#include "tests/gfx/xfile_forms.h"
+#include "readers/file_read.h"
+#include "readers/mesh_data.h"
+#include "tests/readers/xfile_forms.h"
 
 namespace {
 

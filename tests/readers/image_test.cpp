@@ -1,7 +1,7 @@
 // Picture readers: BMP alpha rules and orientation, every DDS pixel format
 // with a texel read back, kept mip levels, refusals, the mip filter and the
 // file-to-texture path through a device.
-#include "gfx/image.h"
+#include "readers/image.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

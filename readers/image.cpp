@@ -1,4 +1,4 @@
-#include "gfx/image.h"
+#include "readers/image.h"
 
 #include <squish.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/file_read.h"
-#include "gfx/mesh_data.h"
+#include "readers/file_read.h"
+#include "readers/mesh_data.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP

@@ -1,0 +1,3 @@
+#include "base/camera.h"
+
+Camera camera;

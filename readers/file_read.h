@@ -1,0 +1,26 @@
+// Reading a whole data file into memory, for the picture and mesh readers, and
+// finding a data file whose name differs only in letter case, and splitting a
+// path into its folder and name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The largest file (and the largest inflated mesh) the readers accept.
+constexpr size_t MAX_FILE_BYTES = 64u << 20;
+
+// Reads a whole file of at most MAX_FILE_BYTES: the exact name first, then a
+// name differing only in letter case. 1 with `bytes` filled, or 0.
+int readWholeFile(const char* path, std::vector<uint8_t>& bytes);
+
+// Finds a file by path, matching each path component case-insensitively where
+// the exact name does not exist. Writes the found path into `out` (capacity
+// outSize) and returns 1, or returns 0.
+int findFileIgnoringCase(const char* path, char* out, size_t outSize);
+
+// Splits path at its last '/' or '\' into the directory (separator included)
+// and the name; without a separator the name is the whole path and the
+// directory empty. Either output may be null. Returns 0 and writes nothing when
+// an output would not fit its capacity.
+int splitPath(const char* path, char* name, size_t nameCapacity, char* directory, size_t directoryCapacity);
