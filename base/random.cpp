@@ -2,7 +2,9 @@
 
 namespace {
 uint32_t next = 1;
-}
+const int32_t* served = nullptr;
+int servedLeft = 0;
+}  // namespace
 
 void seedRandom(uint32_t seed) { next = seed; }
 
@@ -11,6 +13,10 @@ uint32_t randomState() { return next; }
 // A linear congruential step; the upper bits are the better ones, so the
 // 15-bit result is taken from bits 16 to 30.
 int32_t rnd() {
+  if (servedLeft > 0) {
+    --servedLeft;
+    return *served++;
+  }
   next = next * 1103515245u + 12345u;
   return static_cast<int32_t>((next >> 16) & 0x7FFFu);
 }
@@ -18,3 +24,10 @@ int32_t rnd() {
 int32_t rnd(int32_t n) { return rnd() % n; }
 
 float randomAngle() { return static_cast<float>(rnd(360)) * RANDOM_DEGREE; }
+
+void serveRandomDraws(const int32_t* values, int count) {
+  served = values;
+  servedLeft = count > 0 ? count : 0;
+}
+
+int servedDrawsLeft() { return servedLeft; }

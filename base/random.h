@@ -19,3 +19,10 @@ int32_t rnd();
 int32_t rnd(int32_t n);
 // rnd(360) whole degrees, in radians.
 float randomAngle();
+
+// Tests only, never the game or its tools: the next `count` draws of rnd()
+// return values[0..count-1] in turn, without stepping the generator, which
+// then resumes where it stood. The list must outlive those draws.
+void serveRandomDraws(const int32_t* values, int count);
+// Served draws not yet taken.
+int servedDrawsLeft();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "actors/actor.h"
+#include "actors/crowd.h"
 #include "base/game_state.h"
 #include "platform/platform.h"
 #include "render/frame.h"
@@ -23,6 +24,7 @@ void dispatchEvent(PlatformEventKind kind) {
 
 // The passes of the playing screen, in their fixed order.
 void runPlayingPasses() {
+  if (!gameState.crowdFrozen) updateCrowd();
   // The pending deaths join the total once 41 frames have passed since the latest one.
   if (gameState.deathPending > 0 && gameState.lastKillFrame + DEATH_FOLD_FRAMES < gameState.frameCounter) {
     gameState.deathTotal += gameState.deathPending;

@@ -169,6 +169,29 @@ TEST_F(FrameKeys, FreezingClearsTheControlsOfEverySlotAndThawingClearsNone) {
   for (const Actor& a : actorTable.slots) ASSERT_EQ(a.controls, CTRL_TURN_LEFT);
 }
 
+// The crowd pass steers people on playing frames, and not at all while the
+// crowd is frozen.
+TEST_F(FrameKeys, TheCrowdIsSteeredOnlyWhileNotFrozen) {
+  for (int frozen = 0; frozen <= 1; frozen++) {
+    SCOPED_TRACE(frozen ? "frozen" : "free");
+    std::memset(&actorTable, 0, sizeof actorTable);
+    for (int i = 1; i <= 40; i++) {
+      actorTable.slots[i].kind = 1;
+      actorTable.slots[i].pos = {static_cast<float>(i), 0.5f, -10.0f};
+    }
+    gameState.screen = SCREEN_PLAYING;
+    gameState.crowdFrozen = frozen;
+    std::vector<Frame> frames(100);
+    run(frames);
+    int steered = 0;
+    for (int i = 1; i <= 40; i++) steered += actorTable.slots[i].controls != 0;
+    if (frozen)
+      EXPECT_EQ(steered, 0);
+    else
+      EXPECT_GT(steered, 20);
+  }
+}
+
 // ---- death fold ------------------------------------------------------------
 
 class DeathFold : public ShellTest {

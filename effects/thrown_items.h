@@ -1,0 +1,54 @@
+// The thrown bombs and presents: the four slots of `thrownItemTable`, free
+// while their kind is 0, and the constant row of each kind in
+// `thrownKindTable`. Only the player's throw spawns an item; the crowd reads
+// where the presents lie.
+//
+//   spawnThrownItem(hand, throwVelocity, yaw, THROWN_PRESENT);  // -1 when full
+#pragma once
+
+#include <cstdint>
+
+#include "base/vec3.h"
+
+constexpr int THROWN_SLOTS = 4;
+
+// ThrownItem.kind.
+enum : int32_t {
+  THROWN_FREE = 0,
+  THROWN_BOMB = 1,
+  THROWN_PRESENT = 2,
+  THROWN_KINDS = 3,
+};
+
+struct ThrownItem {
+  Vec3 pos;
+  Vec3 vel;      // per frame
+  float yaw;     // heading at the throw, for drawing only
+  int32_t kind;  // THROWN_*
+  int32_t age;   // frames since the throw
+};
+
+struct ThrownItemTable {
+  ThrownItem slots[THROWN_SLOTS];
+};
+
+struct ThrownKind {
+  int32_t texture;  // texture slot
+  int32_t mesh;     // mesh slot
+  float drawScale;
+  float gravity;      // taken off vel.y per frame
+  float drag;         // vel is multiplied by it per frame
+  float bounceHead;   // surfaceBounce factor head-on
+  float bounceGraze;  // surfaceBounce factor grazing
+};
+
+struct ThrownKindTable {
+  ThrownKind kinds[THROWN_KINDS];
+};
+
+extern ThrownItemTable thrownItemTable;
+extern const ThrownKindTable thrownKindTable;
+
+// Fills the first free slot from index 0 (age 0) and returns its index, or -1
+// when all four are taken.
+int spawnThrownItem(const Vec3& pos, const Vec3& vel, float yaw, int kind);
