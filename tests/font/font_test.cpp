@@ -85,20 +85,22 @@ std::vector<uint32_t> decode(const char* sjis) {
   return std::vector<uint32_t>(out, out + n);
 }
 
-// The first family fontconfig lists that is neither the fallback family nor
-// needs more than ASCII to name, so it can be asked for as it stands.
+// A family fontconfig lists that is not the fallback family and needs no more
+// than ASCII to name, so it can be asked for as it stands: the proportional
+// face of the package the fallback comes from where it is installed (the same
+// on every machine scripts/deps sets up), else the first such family.
 std::string otherInstalledFamily(const char* notThis) {
   std::string found;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
   FcFontSet* set = FcFontList(nullptr, pattern, objects);
-  for (int i = 0; set && i < set->nfont && found.empty(); ++i) {
+  for (int i = 0; set && i < set->nfont && found != "IPAPGothic"; ++i) {
     FcChar8* name = nullptr;
     if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch) continue;
     std::string family(reinterpret_cast<const char*>(name));
     bool ascii = true;
     for (unsigned char c : family) ascii = ascii && c >= 0x20 && c < 0x7F;
-    if (ascii && family != notThis) found = family;
+    if (ascii && family != notThis && (found.empty() || family == "IPAPGothic")) found = family;
   }
   if (set) FcFontSetDestroy(set);
   FcObjectSetDestroy(objects);
