@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/skip.h"
+
 // Counts every operator new while `countNew` is set, to show layout never allocates.
 // gcc takes the malloc/free pairs below for mismatched new/delete.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -125,7 +127,7 @@ TEST_F(FontTest, MissingFacesFallBackToTheSameJapaneseMonospaceFace) {
 
 TEST_F(FontTest, AnInstalledFamilyIsUsedAsAsked) {
   std::string family = otherInstalledFamily(atlas->familyName);
-  if (family.empty()) GTEST_SKIP() << "only one family installed";
+  if (family.empty()) KM_SKIP("only one family installed");
   FontAtlas other;
   ASSERT_TRUE(buildFontAtlas(family.c_str(), 20, other));
   EXPECT_EQ(std::string(other.familyName), family);
@@ -135,7 +137,7 @@ TEST_F(FontTest, TheFallbackFamilyNamedInShiftJisIsFound) {
   // Ask for the fallback face by its Japanese name: found as itself.
   FontAtlas other;
   ASSERT_TRUE(buildFontAtlas("IPA\x83\x53\x83\x56\x83\x62\x83\x4e", 20, other));  // IPAゴシック
-  if (std::string(atlas->familyName) != "IPAGothic") GTEST_SKIP() << "fallback is " << atlas->familyName;
+  if (std::string(atlas->familyName) != "IPAGothic") KM_SKIP("fallback is " << atlas->familyName);
   EXPECT_STREQ(other.familyName, "IPAGothic");
 }
 

@@ -1,5 +1,6 @@
 // A real window, a 3.3 core context and the GL device with the game's fixed
-// state, for pixel tests under a display. Skips when there is no display.
+// state, for pixel tests under a display. Skips when there is no display (and
+// fails then under KM_NO_SKIP, see tests/skip.h).
 #pragma once
 
 #include <epoxy/gl.h>
@@ -16,13 +17,14 @@
 #include "platform/platform.h"
 #include "render/resources.h"
 #include "tests/gl/pin_driver.h"
+#include "tests/skip.h"
 
 constexpr uint32_t NIGHT = 0xFF142332u;
 
 class GlDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) KM_SKIP("no display");
     platform = sdlPlatform();
     ASSERT_TRUE(platform->createWindow("Kestrelmoor", "template", 20, 20, 800, 600));
     ASSERT_TRUE(platform->loadGlDriver());
