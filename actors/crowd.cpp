@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "actors/actor.h"
-#include "effects/thrown_items.h"
 #include "base/game_state.h"
 #include "base/random.h"
+#include "effects/thrown_items.h"
 #include "world/trace.h"
 #include "world/vector.h"
 
