@@ -200,6 +200,12 @@ void destroyWindow() {
   SDL_Quit();
 }
 
+void clearTaps() {
+  std::memset(sdl.tappedKeys, 0, sizeof sdl.tappedKeys);
+  sdl.tappedMouseButtons = 0;
+  sdl.tappedPadButtons = 0;
+}
+
 int pollEvent(PlatformEventKind* kind) {
   SDL_Event e;
   if (!SDL_PollEvent(&e)) return 0;
@@ -210,6 +216,10 @@ int pollEvent(PlatformEventKind* kind) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) k = PLATFORM_EVENT_CLOSE;
+      // Frames stand still while the window is in the background, but a
+      // controller is heard there all the same: what was pressed meanwhile
+      // must not act when the game comes back (Back would quit it).
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) clearTaps();
       break;
     case SDL_KEYDOWN:
       // Auto-repeat of a held key is not a new press: latching it would keep
@@ -282,9 +292,7 @@ void readKeyboard(uint8_t keys[256]) {
     addPadToSnapshot(now, keys);
   }
 
-  std::memset(sdl.tappedKeys, 0, sizeof sdl.tappedKeys);
-  sdl.tappedMouseButtons = 0;
-  sdl.tappedPadButtons = 0;
+  clearTaps();
 }
 
 void setMouseLook(int on) {

@@ -222,6 +222,24 @@ TEST_F(SdlInputTest, ControllerButtonTappedBetweenSnapshotsIsSeen) {
   EXPECT_FALSE(down(VK_SPACE));
 }
 
+// While the window is in the background no frame runs; a press heard then
+// must not act once the game has the focus again.
+TEST_F(SdlInputTest, PressesWhileInTheBackgroundAreForgottenWhenTheFocusReturns) {
+  attachPad();
+  snapshot();
+  ASSERT_EQ(SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_BACK, SDL_PRESSED), 0);
+  SDL_PumpEvents();
+  ASSERT_EQ(SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_BACK, SDL_RELEASED), 0);
+  pushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+  pushKey(SDL_KEYUP, SDL_SCANCODE_SPACE);
+  SDL_Event focus = {};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  ASSERT_EQ(SDL_PushEvent(&focus), 1);
+  snapshot();
+  EXPECT_EQ(countDown(), 0);
+}
+
 TEST_F(SdlInputTest, ControllerPluggedOutAndInAgainWhileRunning) {
   attachPad();
   snapshot();
