@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "render/frame.h"
 #include "shell/new_game.h"
+#include "shell/player_input.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ void dispatchEvent(PlatformEventKind kind) {
 
 // The passes of the playing screen, in their fixed order.
 void runPlayingPasses() {
+  // The player's keys and mouse, after the effects have been updated and
+  // before the actor pass acts on the controls.
+  readPlayerInput();
   if (!gameState.crowdFrozen) updateCrowd();
   // The pending deaths join the total once 41 frames have passed since the latest one.
   if (gameState.deathPending > 0 && gameState.lastKillFrame + DEATH_FOLD_FRAMES < gameState.frameCounter) {
