@@ -9,13 +9,14 @@
 
 #include "platform/platform.h"
 #include "tests/gl/pin_driver.h"
+#include "tests/skip.h"
 
 namespace {
 
 class SdlInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) KM_SKIP("no display");
     platform = sdlPlatform();
     ASSERT_TRUE(platform->createWindow("Kestrelmoor", "template", 20, 20, 800, 600));
     made_ = true;
