@@ -238,6 +238,8 @@ int pollEvent(PlatformEventKind* kind) {
       break;
     case SDL_CONTROLLERDEVICEREMOVED:
       closePad(e.cdevice.which);
+      // A controller that found every place taken gets the one set free.
+      for (int i = 0; i < SDL_NumJoysticks(); ++i) openPad(i);
       break;
     case SDL_MOUSEMOTION:
       if (sdl.mouseLook) {

@@ -57,10 +57,14 @@ class SdlInputTest : public ::testing::Test {
     ASSERT_TRUE(SDL_IsGameController(padIndex_));
   }
   void detachPad() {
-    if (!pad_) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(pad_);
-    SDL_JoystickClose(pad_);
+    unplug(pad_);
     pad_ = nullptr;
+  }
+  // Closes the test's handle on a virtual controller and unplugs it.
+  static void unplug(SDL_Joystick* pad) {
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+    SDL_JoystickClose(pad);
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
       if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
   }
@@ -263,10 +267,28 @@ TEST_F(SdlInputTest, ControllerPluggedOutAndInAgainWhileRunning) {
   EXPECT_EQ(countDown(), 1);
 }
 
+TEST_F(SdlInputTest, AControllerBeyondTheFourReadPlaysOnceOneIsPluggedOut) {
+  SDL_Joystick* pads[5] = {};
+  for (SDL_Joystick*& p : pads) {
+    attachPad();
+    p = pad_;
+    pad_ = nullptr;
+  }
+  snapshot();
+  ASSERT_EQ(SDL_JoystickSetVirtualButton(pads[4], SDL_CONTROLLER_BUTTON_Y, SDL_PRESSED), 0);
+  snapshot();
+  EXPECT_FALSE(down(VK_F1));
+
+  unplug(pads[0]);
+  snapshot();
+  EXPECT_TRUE(down(VK_F1));
+  EXPECT_EQ(countDown(), 1);
+  for (int i = 1; i < 5; ++i) unplug(pads[i]);
+}
+
 TEST_F(SdlInputTest, TwoControllersAddTheirKeysTogether) {
   attachPad();
   SDL_Joystick* first = pad_;
-  const int firstIndex = padIndex_;
   pad_ = nullptr;
   attachPad();
   snapshot();
@@ -276,8 +298,7 @@ TEST_F(SdlInputTest, TwoControllersAddTheirKeysTogether) {
   EXPECT_TRUE(down(VK_SPACE));
   EXPECT_TRUE(down(VK_CONTROL));
   EXPECT_EQ(countDown(), 2);
-  SDL_JoystickClose(first);
-  SDL_JoystickDetachVirtual(firstIndex);
+  unplug(first);
 }
 
 }  // namespace
