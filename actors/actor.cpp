@@ -1,6 +1,9 @@
 #include "actors/actor.h"
 
+#include "base/digest.h"
+
 ActorTable actorTable;
+const DigestedTable actorTableDigested("actorTable", actorTable, digestActorTable);
 
 const ActorKindTable actorKindTable = {{
     {0, 0, 0.0f, 0, 0.0f, 0.0f},  // free slot
@@ -11,6 +14,36 @@ const ActorKindTable actorKindTable = {{
     {3, 0, 1.5f, 120, 0.06f, 0.42f},
     {3, 1, 1.9f, 2000, 0.05f, 0.44f},  // the player's kind
 }};
+const DigestedTable actorKindTableDigested("actorKindTable", actorKindTable, digestActorKindTable);
+
+void digestActorTable(Digest& d, const ActorTable& table) {
+  for (const Actor& a : table.slots) {
+    digestAdd(d, a.pos);
+    digestAdd(d, a.vel);
+    digestAdd(d, a.yaw);
+    digestAdd(d, a.pitch);
+    digestAdd(d, a.kind);
+    digestAdd(d, a.health);
+    digestAdd(d, a.controls);
+    digestAdd(d, a.pitchRate);
+    digestAdd(d, a.yawRate);
+    digestAdd(d, a.lastCheckPos);
+    digestAdd(d, a.checkInterval);
+    digestAdd(d, a.weapon);
+    digestAdd(d, a.cooldown);
+  }
+}
+
+void digestActorKindTable(Digest& d, const ActorKindTable& table) {
+  for (const ActorKind& k : table.kinds) {
+    digestAdd(d, k.sprite);
+    digestAdd(d, k.spriteHalf);
+    digestAdd(d, k.height);
+    digestAdd(d, k.health);
+    digestAdd(d, k.walkAccel);
+    digestAdd(d, k.jumpSpeed);
+  }
+}
 
 int spawnActor(float x, float y, float z, float yaw, int kind) {
   // A kind without a row would read past the kind table.

@@ -74,6 +74,11 @@ struct ActorKindTable {
 extern ActorTable actorTable;
 extern const ActorKindTable actorKindTable;
 
+struct Digest;
+// Every field of every slot (free slots too) and every kind row, for replays.
+void digestActorTable(Digest& d, const ActorTable& table);
+void digestActorKindTable(Digest& d, const ActorKindTable& table);
+
 // Fills the first free slot from index 0 and returns its index, or -1 (and
 // changes nothing) when all slots are in use. kind must be 1..6.
 int spawnActor(float x, float y, float z, float yaw, int kind);

@@ -13,3 +13,6 @@ struct Camera {
 };
 
 extern Camera camera;
+
+struct Digest;
+void digestCamera(Digest& d, const Camera& c);

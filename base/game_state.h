@@ -41,6 +41,10 @@ struct FrameClock {
 extern GameState gameState;
 extern FrameClock frameClock;
 
+struct Digest;
+// Every field, both key snapshots included, for replays.
+void digestGameState(Digest& d, const GameState& state);
+
 inline int keyDown(uint8_t vk) { return (gameState.keysNow[vk] & 0x80) != 0; }
 inline int keyPressed(uint8_t vk) {
   return (gameState.keysNow[vk] & 0x80) != 0 && (gameState.keysBefore[vk] & 0x80) == 0;

@@ -1,9 +1,17 @@
 #include "base/random.h"
 
+#include "base/digest.h"
+
 namespace {
+
 uint32_t next = 1;
+// A test's list of draws to serve in place of the generator's (never in play).
 const int32_t* served = nullptr;
-int servedLeft = 0;
+int servedLeft = 0;  // not digested: a test hook, never set in play
+
+void digestRandomState(Digest& d, const uint32_t& state) { digestAdd(d, state); }
+const DigestedTable randomDigested("random", next, digestRandomState);
+
 }  // namespace
 
 void seedRandom(uint32_t seed) { next = seed; }

@@ -1,134 +1,62 @@
 // kestrelmoor-headless: plays the real frame loop for a number of frames with
-// the scripted platform (virtual clock, scripted keys) and the recording
-// device, from a fixed seed, and prints the time each frame took and a digest
-// of every game table, so two runs can be compared byte for byte.
+// the scripted platform (virtual clock, scripted keys and mouse) and the
+// recording device, from a fixed seed, and prints the time each frame took
+// and a digest of every game table. With --expect it compares the tables at
+// every checkpoint with a golden file, with --write it writes one.
 //
 //   kestrelmoor-headless --data build/release/run --frames 400 --seed 7 --keys "10:RETURN,50:F12,60-90:W"
+//   kestrelmoor-headless --data build/release/run --script tests/replay/walk.keys --expect tests/replay/walk.digests
 //
-// Key script: comma- or whitespace-separated items FRAME:KEY (pressed in that
-// frame only) or FIRST-LAST:KEY (held from FIRST to LAST inclusive); KEY is a
-// virtual-key name (RETURN, ESCAPE, F1..F12, SPACE, CONTROL, SHIFT, LEFT, UP,
-// RIGHT, DOWN, LBUTTON, RBUTTON), a letter or a digit. --script FILE reads
-// the same items from a file ('#' starts a comment).
+// The key script's items are described in tools/headless/key_script.h;
+// --script FILE reads them from a file. Checkpoints are taken every K frames
+// (--digest-every K, or every= in the script) and after the last frame.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "actors/actor.h"
-#include "base/camera.h"
+#include "base/digest.h"
 #include "base/game_state.h"
 #include "base/random.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
-#include "render/frame.h"
-#include "render/level_draw.h"
-#include "render/resources.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
-#include "world/level.h"
+#include "tools/headless/key_script.h"
+#include "tools/headless/replay_digests.h"
 
 namespace {
 
-struct KeySpan {
-  uint32_t first, last;
-  uint8_t vk;
-};
-
 struct Options {
-  uint32_t frames = 200;
-  uint32_t seed = 1;
+  KeyScript script;
   std::string data;
-  std::vector<KeySpan> keys;
-  uint32_t digestEvery = 0;  // 0: only at the end
-  bool tables = false;       // print each table's digest too
+  std::string scriptPath;  // for messages
+  std::string expectPath;
+  std::string writePath;
+  uint32_t frames = 0, seed = 0, every = 0;
+  int framesSet = 0, seedSet = 0, everySet = 0;
+  bool tables = false;  // print each table's digest at the end too
 };
-
-int keyCode(const std::string& name, uint8_t& vk) {
-  struct Named {
-    const char* name;
-    uint8_t vk;
-  };
-  static const Named NAMES[] = {
-      {"RETURN", VK_RETURN},   {"ENTER", VK_RETURN},    {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE},
-      {"SPACE", VK_SPACE},     {"CONTROL", VK_CONTROL}, {"CTRL", VK_CONTROL},  {"SHIFT", VK_SHIFT},
-      {"LEFT", VK_LEFT},       {"UP", VK_UP},           {"RIGHT", VK_RIGHT},   {"DOWN", VK_DOWN},
-      {"LBUTTON", VK_LBUTTON}, {"RBUTTON", VK_RBUTTON},
-  };
-  for (const Named& n : NAMES)
-    if (name == n.name) {
-      vk = n.vk;
-      return 1;
-    }
-  if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
-    vk = static_cast<uint8_t>(name[0]);
-    return 1;
-  }
-  if (name.size() >= 2 && name[0] == 'F') {
-    int n = std::atoi(name.c_str() + 1);
-    if (n >= 1 && n <= 12) {
-      vk = static_cast<uint8_t>(VK_F1 + n - 1);
-      return 1;
-    }
-  }
-  return 0;
-}
-
-int parseKeys(const std::string& text, std::vector<KeySpan>& out) {
-  std::string spaced = text;
-  std::replace(spaced.begin(), spaced.end(), ',', ' ');
-  std::istringstream in(spaced);
-  std::string item;
-  while (in >> item) {
-    size_t colon = item.find(':');
-    if (colon == std::string::npos) {
-      std::fprintf(stderr, "key item without ':': %s\n", item.c_str());
-      return 0;
-    }
-    std::string frames = item.substr(0, colon), name = item.substr(colon + 1);
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    KeySpan span{};
-    size_t dash = frames.find('-');
-    char* end = nullptr;
-    span.first = static_cast<uint32_t>(std::strtoul(frames.c_str(), &end, 10));
-    span.last = dash == std::string::npos ? span.first
-                                          : static_cast<uint32_t>(std::strtoul(frames.c_str() + dash + 1, nullptr, 10));
-    if (end == frames.c_str() || span.last < span.first || !keyCode(name, span.vk)) {
-      std::fprintf(stderr, "bad key item: %s\n", item.c_str());
-      return 0;
-    }
-    out.push_back(span);
-  }
-  return 1;
-}
-
-int readScript(const char* path, std::vector<KeySpan>& out) {
-  std::ifstream file(path);
-  if (!file) {
-    std::fprintf(stderr, "cannot read %s\n", path);
-    return 0;
-  }
-  std::string line, all;
-  while (std::getline(file, line)) {
-    size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    all += line + " ";
-  }
-  return parseKeys(all, out);
-}
 
 void usage() {
   std::fprintf(stderr,
                "usage: kestrelmoor-headless [--frames N] [--seed S] [--data DIR] [--keys SCRIPT]\n"
-               "                            [--script FILE] [--digest-every K] [--tables]\n");
+               "                            [--script FILE] [--digest-every K] [--tables]\n"
+               "                            [--expect FILE] [--write FILE]\n");
+}
+
+// Paths are taken before the runner enters the data folder.
+std::string absolute(const char* path) {
+  if (path[0] == '/') return path;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
 }
 
 int parseOptions(int argc, char** argv, Options& o) {
@@ -144,79 +72,59 @@ int parseOptions(int argc, char** argv, Options& o) {
       return 0;
     }
     i++;
-    if (a == "--frames")
+    if (a == "--frames") {
       o.frames = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
-    else if (a == "--seed")
+      o.framesSet = 1;
+    } else if (a == "--seed") {
       o.seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
-    else if (a == "--data")
+      o.seedSet = 1;
+    } else if (a == "--data") {
       o.data = value;
-    else if (a == "--keys") {
-      if (!parseKeys(value, o.keys)) return 0;
+    } else if (a == "--keys") {
+      if (!parseKeyScript(value, o.script)) return 0;
     } else if (a == "--script") {
-      if (!readScript(value, o.keys)) return 0;
-    } else if (a == "--digest-every")
-      o.digestEvery = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
-    else {
+      if (!readKeyScript(value, o.script)) return 0;
+      o.scriptPath = value;
+    } else if (a == "--digest-every") {
+      o.every = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+      o.everySet = 1;
+    } else if (a == "--expect") {
+      o.expectPath = absolute(value);
+    } else if (a == "--write") {
+      o.writePath = absolute(value);
+    } else {
       usage();
       return 0;
     }
   }
+  // The command line wins over the script's own settings.
+  if (!o.framesSet) o.frames = o.script.frames;
+  if (!o.seedSet) o.seed = o.script.seed;
+  if (!o.everySet) o.every = o.script.every;
   return 1;
-}
-
-// ---- digest ------------------------------------------------------------------
-
-constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325ull;
-constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
-
-uint64_t fnv1a(const void* data, size_t size, uint64_t hash) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; i++) {
-    hash ^= p[i];
-    hash *= FNV_PRIME;
-  }
-  return hash;
-}
-
-struct Table {
-  const char* name;
-  const void* data;
-  size_t size;
-};
-
-uint32_t randomWord;
-
-// Every game table, in a fixed order. The resource tables hold handles, which
-// are the same from run to run for the same data folder.
-const Table TABLES[] = {
-    {"gameState", &gameState, sizeof gameState},    {"frameClock", &frameClock, sizeof frameClock},
-    {"random", &randomWord, sizeof randomWord},     {"camera", &camera, sizeof camera},
-    {"actorTable", &actorTable, sizeof actorTable}, {"textureTable", &textureTable, sizeof textureTable},
-    {"meshTable", &meshTable, sizeof meshTable},    {"hudFont", &hudFont, sizeof hudFont},
-    {"levelTable", &levelTable, sizeof levelTable}, {"levelDrawTable", &levelDrawTable, sizeof levelDrawTable},
-};
-
-uint64_t digestTables(bool print) {
-  randomWord = randomState();
-  uint64_t all = FNV_OFFSET;
-  for (const Table& t : TABLES) {
-    all = fnv1a(t.data, t.size, all);
-    if (print)
-      std::printf("  %-12s %016llx\n", t.name, static_cast<unsigned long long>(fnv1a(t.data, t.size, FNV_OFFSET)));
-  }
-  return all;
-}
-
-void setKeysFor(uint32_t frame, const std::vector<KeySpan>& keys) {
-  std::memset(scriptedState().keys, 0, sizeof scriptedState().keys);
-  for (const KeySpan& k : keys)
-    if (frame >= k.first && frame <= k.last) scriptedSetKey(k.vk, 1);
 }
 
 double percentile(std::vector<double> sorted, double p) {
   if (sorted.empty()) return 0.0;
   size_t index = static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
   return sorted[std::min(index, sorted.size() - 1)];
+}
+
+int compareWithGolden(const Options& o, const std::vector<Checkpoint>& checkpoints) {
+  std::vector<Checkpoint> expected;
+  if (!readCheckpoints(o.expectPath.c_str(), expected)) {
+    std::printf("no golden digests in %s: run scripts/update-replays to write them\n", o.expectPath.c_str());
+    return 0;
+  }
+  std::string report;
+  if (compareCheckpoints(expected, checkpoints, report)) {
+    std::printf("replay matches %s: %zu checkpoints\n", o.expectPath.c_str(), checkpoints.size());
+    return 1;
+  }
+  std::printf("REPLAY DIFFERS: %s against %s\n%s", o.scriptPath.empty() ? "the run" : o.scriptPath.c_str(),
+              o.expectPath.c_str(), report.c_str());
+  std::printf("Run scripts/update-replays if the change is intended, and say why in the commit message.\n");
+  return 0;
 }
 
 }  // namespace
@@ -243,18 +151,24 @@ int main(int argc, char** argv) {
 
   std::vector<double> micros;
   micros.reserve(options.frames);
+  std::vector<Checkpoint> checkpoints;
   uint32_t played = 0;
   for (uint32_t frame = 0; frame < options.frames && gameState.running; frame++) {
-    setKeysFor(frame, options.keys);
+    applyKeyScript(options.script, frame);
     recordingLog().clearCalls();
     auto start = std::chrono::steady_clock::now();
     runFrame();
     auto end = std::chrono::steady_clock::now();
     micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     played++;
-    if (options.digestEvery && played % options.digestEvery == 0)
-      std::printf("frame %u digest %016llx\n", frame, static_cast<unsigned long long>(digestTables(false)));
+    if (options.every && played % options.every == 0) {
+      checkpoints.push_back(takeCheckpoint(frame));
+      std::printf("frame %u digest %016" PRIx64 "\n", frame, digestAllTables());
+    }
   }
+  // The last frame is always a checkpoint.
+  if (played > 0 && (checkpoints.empty() || checkpoints.back().frame != played - 1))
+    checkpoints.push_back(takeCheckpoint(played - 1));
 
   std::vector<double> sorted = micros;
   std::sort(sorted.begin(), sorted.end());
@@ -263,9 +177,24 @@ int main(int argc, char** argv) {
               gameState.running ? "" : " (stopped by Escape)");
   std::printf("runFrame us: median %.1f p95 %.1f max %.1f\n", percentile(sorted, 0.5), percentile(sorted, 0.95),
               sorted.empty() ? 0.0 : sorted.back());
-  uint64_t digest = digestTables(options.tables);
-  std::printf("digest %016llx\n", static_cast<unsigned long long>(digest));
-
+  if (options.tables)
+    for (const DigestedTable* t = firstDigestedTable(); t; t = t->next)
+      std::printf("  %-16s %016" PRIx64 "\n", t->name, digestTable(*t));
+  std::printf("digest %016" PRIx64 "\n", digestAllTables());
   shutDown();
-  return 0;
+
+  int ok = 1;
+  if (!options.writePath.empty()) {
+    std::FILE* out = std::fopen(options.writePath.c_str(), "w");
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", options.writePath.c_str());
+      return 1;
+    }
+    std::fprintf(out, "# Golden digests: every digested table at each checkpoint of the key script beside\n");
+    std::fprintf(out, "# this file. Written by scripts/update-replays; never edited by hand.\n");
+    writeCheckpoints(out, checkpoints);
+    ok = std::fclose(out) == 0;
+  }
+  if (!options.expectPath.empty()) ok = compareWithGolden(options, checkpoints) && ok;
+  return ok ? 0 : 1;
 }
