@@ -6,14 +6,14 @@
 #include "platform/platform.h"
 #include "readers/mesh_data.h"
 
-TextureTable textureTable;
-MeshTable meshTable;
-FontId hudFont;
+TextureTable textureTable;  // not digested: device handles
+MeshTable meshTable;        // not digested: device handles
+FontId hudFont;             // not digested: a device handle
 
 namespace {
 
 // Set once a GL context is current and the device runs on it.
-int deviceUp = 0;
+int deviceUp = 0;  // not digested: the device's own state
 
 // The people sheets (slots 1 to 3) are loaded after the others, with their
 // own mip count; every other texture gets a full mip chain.

@@ -5,7 +5,7 @@
 #include "world/collision.h"
 #include "world/vector.h"
 
-LevelTable levelTable;
+LevelTable levelTable;  // not digested: the level, loaded from the data folder, never changes in play
 
 namespace {
 

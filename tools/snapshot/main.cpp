@@ -165,10 +165,16 @@ int main(int argc, char** argv) {
   const float centres[][3] = {{0, -35, 80}, {-14, -24, 80}, {16, -21, 70}, {32, 23, 70}, {-28, 10, 80}, {0, 0, 40}};
   for (const auto& g : centres)
     for (int n = 0; n < static_cast<int>(g[2]); ++n) {
-      float x = g[0] + (rnd() % 401 - 200) * 0.02f, z = g[1] + (rnd() % 401 - 200) * 0.02f;
+      // One draw per statement, in the game's order: x, z, then kind, then heading.
+      int32_t dx = rnd(401);
+      float x = g[0] + static_cast<float>(dx - 200) * 0.02f;
+      int32_t dz = rnd(401);
+      float z = g[1] + static_cast<float>(dz - 200) * 0.02f;
       Vec3 hit;
-      if (traceSegment(0, Vec3{x, 1000.0f, z}, Vec3{x, -1000.0f, z}, nullptr, &hit))
-        spawnActor(hit.x, hit.y + 0.05f, hit.z, (rnd() % 360) * RANDOM_DEGREE, rnd() % 5 + 1);
+      if (!traceSegment(0, Vec3{x, 1000.0f, z}, Vec3{x, -1000.0f, z}, nullptr, &hit)) continue;
+      int32_t kind = rnd(5) + 1;
+      float heading = randomAngle();
+      spawnActor(hit.x, hit.y + 0.05f, hit.z, heading, kind);
     }
   const View crowdViews[] = {
       {"crowd-market", {-3.0f, 2.2f, -49.0f}, 0.15f, 0.02f},
