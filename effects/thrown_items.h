@@ -49,6 +49,11 @@ struct ThrownKindTable {
 extern ThrownItemTable thrownItemTable;
 extern const ThrownKindTable thrownKindTable;
 
+struct Digest;
+// Every field of every slot and every kind row, for replays.
+void digestThrownItemTable(Digest& d, const ThrownItemTable& table);
+void digestThrownKindTable(Digest& d, const ThrownKindTable& table);
+
 // Fills the first free slot from index 0 (age 0) and returns its index, or -1
 // when all four are taken.
 int spawnThrownItem(const Vec3& pos, const Vec3& vel, float yaw, int kind);

@@ -4,7 +4,7 @@
 
 #include "readers/file_read.h"
 
-LevelDrawTable levelDrawTable;
+LevelDrawTable levelDrawTable;  // not digested: device handles
 
 namespace {
 
