@@ -27,6 +27,30 @@ namespace {
 [[maybe_unused]] void (*const LINK_THE_GAME[])() = {runFrame, shutDown};
 [[maybe_unused]] int (*const LINK_START_UP)() = startUp;
 
+// A small table with padding after a byte and after a half-word, digested
+// like the game's, so the padding tests never depend on how a game record
+// happens to be laid out.
+struct PaddedRecord {
+  uint8_t flag;
+  uint32_t count;
+  uint16_t bits;
+  float value;
+};
+struct PaddedTable {
+  PaddedRecord slots[3];
+};
+PaddedTable paddedTable = {{{1, 2, 3, 4.0f}, {5, 6, 7, 8.0f}, {9, 10, 11, 12.0f}}};
+
+void digestPaddedTable(Digest& d, const PaddedTable& t) {
+  for (const PaddedRecord& r : t.slots) {
+    digestAdd(d, r.flag);
+    digestAdd(d, r.count);
+    digestAdd(d, r.bits);
+    digestAdd(d, r.value);
+  }
+}
+const DigestedTable paddedTableDigested("testPaddedTable", paddedTable, digestPaddedTable);
+
 TEST(DigestTest, TheListIsSortedByNameWithEachNameOnce) {
   ASSERT_NE(firstDigestedTable(), nullptr);
   for (const DigestedTable* t = firstDigestedTable(); t->next; t = t->next)
@@ -83,7 +107,7 @@ TEST(DigestTest, EveryByteOfEveryFieldCounts) {
 }
 
 TEST(DigestTest, PaddingNeverCounts) {
-  int padded = 0;
+  size_t padded = 0;
   for (const DigestedTable* t = firstDigestedTable(); t; t = t->next) {
     std::vector<uint8_t> mask = fieldMask(*t);
     std::vector<uint8_t> copy(static_cast<const uint8_t*>(t->data), static_cast<const uint8_t*>(t->data) + t->size);
@@ -91,12 +115,12 @@ TEST(DigestTest, PaddingNeverCounts) {
     for (size_t i = 0; i < t->size; i++)
       if (!mask[i]) {
         copy[i] ^= 0x5A;
-        padded = 1;
+        padded++;
       }
     EXPECT_EQ(digestTableCopy(*t, copy.data()), before) << t->name << " digests its padding bytes";
   }
-  // The actor record has padding after its control bits, so this is tested.
-  EXPECT_EQ(padded, 1);
+  // At least the padding of the small table above was flipped.
+  EXPECT_GE(padded, 3 * (sizeof(PaddedRecord) - 11));
 }
 #endif
 #endif
