@@ -33,7 +33,21 @@ double dot(const double* row, const double* p) { return row[0] * p[0] + row[1] *
 
 bool validSlot(int slot) { return slot >= 0 && slot < LEVEL_SLOTS; }
 
+// A face whose corners coincide or lie on one line has no plane: its normal
+// is (0, 0, 0) and nothing meets it (the turns into its frame would place a
+// crossing anywhere along its height).
+bool zeroArea(const Level& level, int i) {
+  const Vec3& n = level.normals[i];
+  return n.x == 0.0f && n.y == 0.0f && n.z == 0.0f;
+}
+
+bool finiteEnds(const Vec3& s, const Vec3& e) {
+  return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z) && std::isfinite(e.x) && std::isfinite(e.y) &&
+         std::isfinite(e.z);
+}
+
 int hitsTriangle(const Level& level, int i, const Vec3& start, const Vec3& end, Vec3* point) {
+  if (zeroArea(level, i) || !finiteEnds(start, end)) return 0;
   float heading = level.frameHeading[i], tilt = level.frameTilt[i];
   Vec3 s = start, e = end;
   rotateHeadingTilt(s, -heading, -tilt);
@@ -244,6 +258,7 @@ struct Search {
   }
 
   __attribute__((noinline)) void visitNearBox(int i) {
+    if (zeroArea(level, i)) return;
     if (modelled) {
       double hs, he;
       if (clearOfPlane(i, hs, he) || nearPlaneButNotTaken(i, hs, he)) return;
@@ -405,6 +420,7 @@ int trace(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* poi
   const Vec3& o = level.origin;
   Vec3 s{start.x - o.x, start.y - o.y, start.z - o.z};
   Vec3 e{end.x - o.x, end.y - o.y, end.z - o.z};
+  if (!finiteEnds(s, e)) return 0;
   Search<Counter> search(level, counter, s, e);
   if (!search.modelled) {
     // Coordinates beyond what the pre-tests model: every triangle, exactly.

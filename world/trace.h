@@ -22,7 +22,9 @@ int traceSegment(int slot, const Vec3& start, const Vec3& end, int* triangle, Ve
 // The exact test of one segment against triangle i, in level coordinates:
 // both ends turned into the triangle's frame, a strict crossing of its plane
 // height strictly inside the flattened triangle. 1 on a hit; point (when
-// given) receives the crossing turned back into level coordinates.
+// given) receives the crossing turned back into level coordinates. A face of
+// zero area (normal (0, 0, 0): corners that coincide or lie on one line) is
+// never hit, and neither is anything by a segment with an end not finite.
 int segmentHitsTriangle(int slot, int i, const Vec3& s, const Vec3& e, Vec3* point);
 
 // Distance from the start to a hit, as the query compares it (32-bit).

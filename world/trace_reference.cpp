@@ -10,6 +10,7 @@ int traceSegmentBruteForce(int slot, const Vec3& start, const Vec3& end, int* tr
   const Vec3& o = level.origin;
   Vec3 s{start.x - o.x, start.y - o.y, start.z - o.z};
   Vec3 e{end.x - o.x, end.y - o.y, end.z - o.z};
+  // segmentHitsTriangle refuses ends that are not finite and faces of zero area.
   int best = -1;
   float bestDistance = 0;
   Vec3 bestPoint{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,93 @@ TEST_F(TraceTest, CrossingOnAnEdgeOrCornerMisses) {
   EXPECT_EQ(traceSegment(0, {-9.99f, 5, 0}, {-9.99f, -5, 0}, &triangle, nullptr), 1);
 }
 
+// Faces whose corners coincide or lie on one line: no plane, normal (0, 0, 0).
+// Segments through them, along them and anywhere near them.
+struct ZeroAreaFace {
+  const char* name;
+  Triangle face;
+};
+const ZeroAreaFace ZERO_AREA_FACES[] = {
+    {"three corners at one point", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},
+    {"two corners at one point", {{1, 2, 3}, {1, 2, 3}, {6, 2, 3}}},
+    {"on a line along x", {{-4, 2, 3}, {1, 2, 3}, {6, 2, 3}}},
+    {"on a vertical line", {{5, -3, 5}, {5, 1, 5}, {5, 8, 5}}},
+    {"on a slanted line, middle corner last", {{0, 0, 0}, {4, 2, 6}, {2, 1, 3}}},
+    {"a corner so far out the normal overflows", {{0, 0, 0}, {1, 1, 1e20f}, {2, 0, 1}}},
+};
+
+TEST_F(TraceTest, ZeroAreaFacesAreNeverHit) {
+  const Vec3 segments[][2] = {
+      {{5, 10, 5}, {5, -10, 5}},  // vertical, beside the faces
+      {{1, 10, 3}, {1, -10, 3}},  // vertical through (1, 2, 3)
+      {{-9, 2, 3}, {9, 2, 3}},    // along the line y = 2, z = 3
+      {{1, 2, -9}, {1, 2, 9}},    // across it at (1, 2, 3)
+      {{2, 9, 3}, {2, -9, 3}},    // down through the line
+      {{5, 1, -9}, {5, 1, 9}},    // across the vertical line
+      {{-1, -1, -1}, {5, 3, 7}},  // along the slanted line
+      {{2, 1, -6}, {2, 1, 12}},   // across it at (2, 1, 3)
+      {{0.5f, 9, 0.5f}, {0.5f, -9, 0.5f}},
+  };
+  for (const ZeroAreaFace& c : ZERO_AREA_FACES) {
+    SCOPED_TRACE(c.name);
+    // Alone, and above a floor that is then what every downward segment meets.
+    for (bool withFloor : {false, true}) {
+      std::vector<Triangle> level = {c.face};
+      if (withFloor) level.push_back({{-40, -15, -40}, {-40, -15, 60}, {60, -15, -40}});
+      ASSERT_EQ(loadTriangles(level), 1);
+      const Vec3& n = levelTable.slots[0].normals[0];
+      ASSERT_TRUE(n.x == 0 && n.y == 0 && n.z == 0);
+      for (const auto& seg : segments) {
+        Vec3 s = seg[0], e = seg[1];
+        SCOPED_TRACE(testing::Message() << "(" << s.x << "," << s.y << "," << s.z << ") - (" << e.x << "," << e.y << ","
+                                        << e.z << ")" << (withFloor ? " over a floor" : ""));
+        Vec3 h;
+        EXPECT_EQ(segmentHitsTriangle(0, 0, s, e, &h), 0);
+        int ta = -1, tb = -1;
+        traceSegment(0, s, e, &ta, nullptr);
+        traceSegmentBruteForce(0, s, e, &tb, nullptr);
+        EXPECT_NE(ta, 0);
+        EXPECT_NE(tb, 0);
+        // Extended far past both ends, down through the floor: only the floor.
+        Vec3 far{s.x, -30, s.z};
+        ta = -1, tb = -1;
+        int a = traceSegment(0, {s.x, 30, s.z}, far, &ta, nullptr);
+        int b = traceSegmentBruteForce(0, {s.x, 30, s.z}, far, &tb, nullptr);
+        EXPECT_EQ(a, withFloor ? 1 : 0);
+        EXPECT_EQ(b, a);
+        if (withFloor) {
+          EXPECT_EQ(ta, 1);
+          EXPECT_EQ(tb, 1);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(TraceTest, ASegmentWithAnEndNotFiniteNeverHits) {
+  ASSERT_EQ(loadTriangles({FLOOR, FLOOR2}), 1);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Vec3 start, end;
+  } cases[] = {
+      {"down to minus infinity", {-3, 5, -4}, {-3, -inf, -4}}, {"from plus infinity", {-3, inf, -4}, {-3, -5, -4}},
+      {"end not a number in y", {-3, 5, -4}, {-3, nan, -4}},   {"start not a number in x", {nan, 5, -4}, {-3, -5, -4}},
+      {"end infinite across", {-3, 5, -4}, {inf, -5, -4}},     {"start infinite in z", {-3, 5, -inf}, {-3, -5, -4}},
+      {"both ends infinite", {-3, inf, -4}, {-3, -inf, -4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int triangle = -7;
+    Vec3 point{99, 99, 99};
+    EXPECT_EQ(traceSegment(0, c.start, c.end, &triangle, &point), 0);
+    EXPECT_EQ(traceSegmentBruteForce(0, c.start, c.end, &triangle, &point), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(segmentHitsTriangle(0, i, c.start, c.end, &point), 0) << i;
+    EXPECT_EQ(triangle, -7);
+    EXPECT_EQ(point.x, 99.0f);
+  }
+}
+
 TEST_F(TraceTest, OfDuplicatesTheFirstInSearchOrderIsReported) {
   ASSERT_EQ(loadTriangles({FLOOR2, FLOOR, FLOOR}), 1);
   int triangle = -1;
@@ -192,6 +280,10 @@ void expectSameAsBruteForce(const Vec3& s, const Vec3& e, int& hits) {
                   << candidateInfo(s, e, tb);
   if (!a) return;
   ++hits;
+  for (int t : {ta, tb}) {
+    const Vec3& n = levelTable.slots[0].normals[t];
+    ASSERT_FALSE(n.x == 0 && n.y == 0 && n.z == 0) << "hit on zero-area triangle " << t << candidateInfo(s, e, t);
+  }
   float da = hitDistance(pa, s), db = hitDistance(pb, s);
   ASSERT_TRUE(same(da, db)) << da << " vs " << db << candidateInfo(s, e, ta) << candidateInfo(s, e, tb);
   if (ta == tb) {
@@ -297,6 +389,13 @@ TEST_F(TraceTest, AgreesWithTheBruteForceLoopOnTriangleSoups) {
           soup.push_back(soup[rng() % soup.size()]);
           break;
       }
+    }
+    // Faces of zero area, moved to where the segments go, among the rest.
+    for (const ZeroAreaFace& z : ZERO_AREA_FACES) {
+      Vec3 c{coord(rng), coord(rng) * 0.2f, coord(rng)};
+      Triangle t = z.face;
+      for (Vec3* p : {&t.p0, &t.p1, &t.p2}) *p = {p->x + c.x, p->y + c.y, p->z + c.z};
+      for (int copy = 0; copy < 5; ++copy) soup.insert(soup.begin() + rng() % soup.size(), t);
     }
     ASSERT_EQ(loadTriangles(soup), 1);
     runProperty(seed * 101, 1500, 70);
@@ -419,7 +518,10 @@ TEST_F(TraceTest, CoordinatesTooLargeForFloatSquaresStillAgree) {
   // A corner at 1e20 overflows the squares inside the pair turns: the
   // triangle's flattened copy is not finite and its exact test meets segments
   // far from where it lies. Whatever the exact test says, the search says too.
-  ASSERT_EQ(loadTriangles({{{0, 0, 0}, {1, 1, 1e20f}, {2, 0, 1}}, FLOOR}), 1);
+  // The other corners lie close enough for the normal to be found (with a
+  // zero normal nothing would meet the face at all).
+  ASSERT_EQ(loadTriangles({{{0, 0, 0}, {0.01f, 0.01f, 1e20f}, {0.02f, 0, 0.01f}}, FLOOR}), 1);
+  ASSERT_EQ(levelTable.slots[0].normals[0].y, 1.0f);
   int hits = 0, onHuge = 0;
   for (float x = -9; x < 9; x += 1.3f) {
     for (float z = -9; z < 9; z += 1.7f) {
