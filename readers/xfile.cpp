@@ -1,8 +1,9 @@
 // The DirectX .x reader: one tokenizer for the text and the binary form (the
 // compressed forms are inflated first), a parser for the templates a mesh
 // needs (Frame, FrameTransformMatrix, Mesh, MeshNormals, MeshTextureCoords,
-// MeshMaterialList, Material, TextureFilename), and the merge of every mesh
-// into one MeshData. Anything else is skipped by brace matching.
+// MeshMaterialList, Material, TextureFilename; their names matched regardless
+// of letter case, as exporters spell them differently), and the merge of every
+// mesh into one MeshData. Anything else is skipped by brace matching.
 //
 // The file cannot make us allocate beyond its own size: every count is checked
 // against the bytes still unread before anything is sized by it, and the
@@ -32,6 +33,19 @@ constexpr uint32_t MSZIP_BLOCK = 32768;
 uint32_t readU16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t readU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A template name as the file spells it, in any letter case ("TextureFileName"
+// and "TextureFilename" are both written by real exporters).
+bool isTemplate(std::string_view word, std::string_view name) {
+  if (word.size() != name.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char a = word[i], b = name[i];
+    if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
 }
 
 // ---- MSZIP --------------------------------------------------------------
@@ -326,11 +340,11 @@ class Parser {
           }
           std::string_view name, guid;
           if (!readObjectHead(name, guid)) return 0;
-          if (t.text == "Frame") {
+          if (isTemplate(t.text, "Frame")) {
             if (!parseFrame(-1, 1)) return 0;
-          } else if (t.text == "Mesh") {
+          } else if (isTemplate(t.text, "Mesh")) {
             if (!parseMesh(-1)) return 0;
-          } else if (t.text == "Material") {
+          } else if (isTemplate(t.text, "Material")) {
             XMaterial m;
             m.name = name;
             m.guid = guid;
@@ -468,15 +482,15 @@ class Parser {
         case Tok::Word: {
           std::string_view name, guid;
           if (!readObjectHead(name, guid)) return 0;
-          if (t.text == "FrameTransformMatrix") {
+          if (isTemplate(t.text, "FrameTransformMatrix")) {
             float m[16];
             for (float& v : m)
               if (!readFloat(v)) return 0;
             for (int i = 0; i < 16; ++i) frames[size_t(self)].local[i] = m[i];
             if (!skipBody()) return 0;
-          } else if (t.text == "Frame") {
+          } else if (isTemplate(t.text, "Frame")) {
             if (!parseFrame(self, depth + 1)) return 0;
-          } else if (t.text == "Mesh") {
+          } else if (isTemplate(t.text, "Mesh")) {
             if (!parseMesh(self)) return 0;
           } else if (!skipBody()) {
             return 0;
@@ -512,11 +526,11 @@ class Parser {
           std::string_view name, guid;
           if (!readObjectHead(name, guid)) return 0;
           int ok;
-          if (t.text == "MeshNormals")
+          if (isTemplate(t.text, "MeshNormals"))
             ok = parseNormals(mesh);
-          else if (t.text == "MeshTextureCoords")
+          else if (isTemplate(t.text, "MeshTextureCoords"))
             ok = parseTextureCoords(mesh);
-          else if (t.text == "MeshMaterialList")
+          else if (isTemplate(t.text, "MeshMaterialList"))
             ok = parseMaterialList(mesh);
           else
             ok = skipBody();
@@ -575,7 +589,7 @@ class Parser {
       if (t.kind != Tok::Word) return 0;
       std::string_view name, guid;
       if (!readObjectHead(name, guid)) return 0;
-      if (t.text == "Material") {
+      if (isTemplate(t.text, "Material")) {
         XMaterial m;
         m.name = name;
         if (!parseMaterial(m)) return 0;
@@ -616,7 +630,7 @@ class Parser {
       if (t.kind != Tok::Word) return 0;
       std::string_view name, guid;
       if (!readObjectHead(name, guid)) return 0;
-      if (t.text == "TextureFilename" && !haveTexture) {
+      if (isTemplate(t.text, "TextureFilename") && !haveTexture) {
         if (!readString(m.textureFile)) return 0;
         haveTexture = true;
       }

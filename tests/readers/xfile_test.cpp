@@ -131,6 +131,25 @@ TEST_P(XFixture, NoMaterialListAmongUnknownObjects) {
   for (int i = 0; i < 12; ++i) EXPECT_EQ(m.indices[i], expected[i]) << i;
 }
 
+TEST_P(XFixture, TemplateNamesInAnyLetterCase) {
+  const MeshData m = load("spellings.x");
+  ASSERT_EQ(m.faceCount(), 2u);
+  ASSERT_EQ(m.materials.size(), 2u);
+  // TextureFileName at the top level (taken by reference) and in capitals inline.
+  EXPECT_EQ(m.materials[0].textureFile, "brick.bmp");
+  EXPECT_FLOAT_EQ(m.materials[0].diffuse[0], 0.8f);
+  EXPECT_EQ(m.materials[1].textureFile, "moss.bmp");
+  EXPECT_FLOAT_EQ(m.materials[1].diffuse[1], 0.6f);
+  ASSERT_EQ(m.subsets.size(), 2u);
+  EXPECT_EQ(m.subsets[0].faceCount, 1u);
+  EXPECT_EQ(m.subsets[1].faceCount, 1u);
+  // The frame's matrix lifts the wall by 2; normals and coordinates are read.
+  const V3 back = {0, 0, -1};
+  expectVertex(corner(m, 0, 0), {0, 2, 0}, back, 0, 1, "first corner");
+  expectVertex(corner(m, 0, 1), {0, 3, 0}, back, 0, 0, "second corner");
+  expectVertex(corner(m, 1, 2), {1, 2, 0}, back, 1, 1, "last corner");
+}
+
 TEST_P(XFixture, EveryTruncationRefused) {
   // In these two every mesh sits inside the one top-level frame, so any cut
   // before its closing brace leaves it open (compressed forms lose part of a
