@@ -73,9 +73,26 @@ uint32_t levelCountForSize(uint32_t w, uint32_t h) {
 struct BmpInfo {
   uint32_t width = 0, height = 0;
   uint32_t offset = 0, bpp = 0, compression = 0;
-  uint32_t alphaMask = 0;  // nonzero only when the header declares one for 32-bit pixels
+  uint32_t alphaMask = 0;    // nonzero only when the header declares one for 32-bit pixels
+  uint32_t paletteSize = 0;  // entries for 1-, 4- and 8-bit pixels
   int bottomUp = 1;
 };
+
+// Every pixel of a palette picture names an entry the file has: the palette
+// is read into a table of 256, so an index past what was written would take
+// colours from memory the file never filled.
+int indicesWithinPalette(const uint8_t* data, const BmpInfo& info) {
+  const uint64_t stride = (uint64_t(info.width) * info.bpp + 31) / 32 * 4;
+  const uint32_t perByte = 8 / info.bpp, mask = (1u << info.bpp) - 1;
+  for (uint32_t y = 0; y < info.height; ++y) {
+    const uint8_t* row = data + info.offset + y * stride;
+    for (uint32_t x = 0; x < info.width; ++x) {
+      const uint32_t shift = 8 - info.bpp * (x % perByte + 1);
+      if (((row[x / perByte] >> shift) & mask) >= info.paletteSize) return 0;
+    }
+  }
+  return 1;
+}
 
 int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
   if (size < 18 || data[0] != 'B' || data[1] != 'M') return 0;
@@ -103,14 +120,28 @@ int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
   info.width = uint32_t(width);
   info.height = uint32_t(height);
   if (info.bpp != 1 && info.bpp != 4 && info.bpp != 8 && info.bpp != 16 && info.bpp != 24 && info.bpp != 32) return 0;
-  // Only uncompressed and bit-field pixels (run-length and embedded formats are not read).
+  // Only uncompressed and bit-field pixels (run-length and embedded formats are
+  // not read); bit fields describe 16- and 32-bit pixels only.
   if (info.compression != 0 && info.compression != 3) return 0;
+  if (info.compression == 3 && info.bpp != 16 && info.bpp != 32) return 0;
   // The alpha mask lives in the header from the 56-byte version on, and only
   // counts together with explicit bit fields.
   if (info.bpp == 32 && info.compression == 3 && hsz >= 56) info.alphaMask = readU32(h + 52);
   // Every row is there: the pixels from the offset on fill the whole picture.
   const uint64_t stride = (uint64_t(info.width) * info.bpp + 31) / 32 * 4;
   if (info.offset < 14 + hsz || uint64_t(info.offset) + stride * info.height > size) return 0;
+  if (info.bpp <= 8) {
+    // The OS/2 header's 3-byte entries are not read: refused.
+    if (hsz == 12) return 0;
+    // The palette: as many entries as the header counts (0: all the pixel
+    // size can name), of those as many as fit between header and pixels.
+    const uint32_t named = 1u << info.bpp;
+    const uint32_t used = readU32(h + 32);
+    const uint32_t declared = used == 0 || used > named ? named : used;
+    const uint32_t written = (info.offset - 14 - hsz) / 4;
+    info.paletteSize = declared < written ? declared : written;
+    if (info.paletteSize == 0 || !indicesWithinPalette(data, info)) return 0;
+  }
   return 1;
 }
 

@@ -8,7 +8,10 @@
 //
 // Readers fail (return 0, the image left as it was) on anything they cannot read
 // safely: truncated data, unknown formats, DX10 headers, cube maps, volumes,
-// and sides larger than IMAGE_MAX_SIDE, refused before anything is allocated.
+// and sides larger than IMAGE_MAX_SIDE, refused before anything is allocated;
+// BMP palette files with the OS/2 header (3-byte entries), and those with a
+// pixel naming an entry past the palette (as the header counts it and as the
+// file holds it).
 #pragma once
 
 #include <cstddef>

@@ -183,6 +183,121 @@ TEST(BmpRefusal, TruncatedOversizedAndBroken) {
   EXPECT_EQ(img.width(), 2u);
 }
 
+// Palette files: a 2 by 2 picture of palette indices (top row first) with
+// `entries` palette entries written, `used` in the header's colour count (0:
+// as many as the pixel size allows). Entry k is 0xFF000000 | paletteColour(k).
+struct PaletteSpec {
+  uint32_t headerSize;  // 40, or 12 for the OS/2 header with 3-byte entries
+  uint32_t bpp;         // 1, 4 or 8
+  uint32_t used;
+  uint32_t entries;
+  uint8_t indices[4];
+};
+
+uint32_t paletteColour(uint32_t k) { return (k * 16 + 1) << 16 | (255 - k) << 8 | (k * 3 & 0xFF); }
+
+Bytes makePaletteBmp(const PaletteSpec& s) {
+  const uint32_t w = 2, h = 2;
+  const uint32_t stride = (w * s.bpp + 31) / 32 * 4;
+  const uint32_t entryBytes = s.headerSize == 12 ? 3 : 4;
+  const uint32_t offset = 14 + s.headerSize + s.entries * entryBytes;
+  Bytes b = {'B', 'M'};
+  put32(b, offset + stride * h);
+  put32(b, 0);
+  put32(b, offset);
+  put32(b, s.headerSize);
+  if (s.headerSize == 12) {
+    put16(b, w);
+    put16(b, h);
+    put16(b, 1);
+    put16(b, s.bpp);
+  } else {
+    put32(b, w);
+    put32(b, h);
+    put16(b, 1);
+    put16(b, s.bpp);
+    put32(b, 0);
+    put32(b, stride * h);
+    put32(b, 2835);
+    put32(b, 2835);
+    put32(b, s.used);
+    put32(b, 0);
+  }
+  for (uint32_t k = 0; k < s.entries; ++k) {
+    const uint32_t c = paletteColour(k);
+    b.push_back(uint8_t(c));
+    b.push_back(uint8_t(c >> 8));
+    b.push_back(uint8_t(c >> 16));
+    if (entryBytes == 4) b.push_back(0);
+  }
+  for (uint32_t row = 0; row < h; ++row) {
+    const uint32_t y = h - 1 - row;  // bottom row first
+    Bytes bits(stride, 0);
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t bit = x * s.bpp;
+      bits[bit / 8] |= uint8_t(s.indices[y * w + x] << (8 - s.bpp - bit % 8));
+    }
+    b.insert(b.end(), bits.begin(), bits.end());
+  }
+  return b;
+}
+
+struct PaletteCase {
+  const char* name;
+  PaletteSpec spec;
+  int loads;
+};
+
+const PaletteCase PALETTE_CASES[] = {
+    {"pal8FullPalette", {40, 8, 0, 256, {0, 7, 200, 255}}, 1},
+    {"pal8ShortPaletteUsedWithin", {40, 8, 4, 4, {0, 1, 2, 3}}, 1},
+    {"pal4FewerWrittenThanDeclaredUsedWithin", {40, 4, 0, 3, {0, 1, 2, 1}}, 1},
+    {"pal4CountAboveWhatTheBitsReach", {40, 4, 300, 16, {15, 0, 9, 1}}, 1},
+    {"pal1TwoEntries", {40, 1, 2, 2, {0, 1, 1, 0}}, 1},
+    // Refused: palette entries the file never wrote would be read.
+    {"os2Pal8", {12, 8, 0, 256, {0, 1, 254, 255}}, 0},
+    {"os2Pal1", {12, 1, 0, 2, {0, 1, 1, 0}}, 0},
+    {"pal8IndexPastAShortPalette", {40, 8, 2, 2, {0, 1, 5, 1}}, 0},
+    {"pal4IndexPastTheEntriesWritten", {40, 4, 0, 4, {0, 1, 2, 9}}, 0},
+    {"pal1OneEntryASetBit", {40, 1, 1, 1, {0, 0, 0, 1}}, 0},
+    {"pal8IndexPastTheDeclaredCount", {40, 8, 2, 4, {0, 1, 3, 1}}, 0},
+    {"pal8NoEntries", {40, 8, 0, 0, {0, 0, 0, 0}}, 0},
+};
+
+class BmpPalette : public testing::TestWithParam<PaletteCase> {};
+
+TEST_P(BmpPalette, IndicesWithinThePaletteOrRefused) {
+  const PaletteCase& c = GetParam();
+  const Bytes file = makePaletteBmp(c.spec);
+  Image img;
+  img.levels.resize(1);
+  img.levels[0].width = 7;
+  ASSERT_EQ(decodeImage(file.data(), file.size(), img), c.loads);
+  ASSERT_EQ(img.levels.size(), 1u);
+  if (!c.loads) {
+    EXPECT_EQ(img.width(), 7u) << "a refusal leaves the image as it was";
+    return;
+  }
+  ASSERT_EQ(img.width(), 2u);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(img.levels[0].argb[i], 0xFF000000u | paletteColour(c.spec.indices[i])) << "pixel " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BmpPalette, testing::ValuesIn(PALETTE_CASES),
+                         [](const testing::TestParamInfo<PaletteCase>& i) { return std::string(i.param.name); });
+
+TEST(BmpPalette, BitFieldsOnPalettePixelsAndAPaletteOverThePixelsRefused) {
+  Bytes file = makePaletteBmp({40, 8, 4, 4, {0, 1, 2, 3}});
+  Image img;
+  ASSERT_EQ(decodeBmp(file.data(), file.size(), img), 1);
+  Bytes fields = file;
+  set32(fields, 30, 3);
+  EXPECT_EQ(decodeBmp(fields.data(), fields.size(), img), 0) << "bit fields on 8-bit pixels";
+  Bytes overlap = file;
+  set32(overlap, 10, 14 + 40 + 8);  // pixels start inside the four entries
+  EXPECT_EQ(decodeBmp(overlap.data(), overlap.size(), img), 0) << "offset inside the declared palette";
+}
+
 // ---- DDS ----------------------------------------------------------------
 
 enum : uint32_t { PF_ALPHAPIXELS = 0x1, PF_FOURCC = 0x4, PF_RGB = 0x40 };

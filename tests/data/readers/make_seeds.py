@@ -57,6 +57,24 @@ write("bmp/pal8.bmp", bmp(3, 3, 8, palette=b"".join(bytes([i, 255 - i, i // 2, 0
 write("bmp/pal4.bmp", bmp(5, 2, 4, palette=b"".join(bytes([i * 16, 0, 0, 0]) for i in range(16)),
                           pixel=lambda x, y: b""))  # rows of zero nibbles
 write("bmp/mono.bmp", bmp(9, 2, 1, palette=b"\0\0\0\0\xff\xff\xff\0", pixel=lambda x, y: b""))
+# Palette files the reader refuses: pixels naming entries past a short palette,
+# and the OS/2 header with its 3-byte entries.
+write("bmp/pal8_past_palette.bmp", bmp(3, 2, 8, palette=b"".join(bytes([i, 0, 255 - i, 0]) for i in range(3)),
+                                       pixel=lambda x, y: bytes([x * 2 + y])))
+write("bmp/pal4_past_written.bmp", bmp(4, 2, 4, palette=b"".join(bytes([i * 60, i, 0, 0]) for i in range(4)),
+                                       pixel=lambda x, y: bytes([(x * 2 + y) << 4 | (x + y + 3)]) if x % 2 == 0 else b""))
+
+
+def os2_bmp(w, h, bpp, palette, row):
+    stride = (w * bpp + 31) // 32 * 4
+    offset = 14 + 12 + len(palette)
+    rows = b"".join(row(y) + b"\0" * (stride - len(row(y))) for y in reversed(range(h)))
+    return (b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) + struct.pack("<IHHHH", 12, w, h, 1, bpp) +
+            palette + rows)
+
+
+write("bmp/os2_pal8.bmp", os2_bmp(4, 2, 8, b"".join(bytes([i, i // 2, 255 - i]) for i in range(256)),
+                                  lambda y: bytes([0, 100, 254, 255 - y])))
 
 # ---- DDS ------------------------------------------------------------------
 
