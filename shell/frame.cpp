@@ -5,6 +5,7 @@
 #include "actors/actor.h"
 #include "actors/crowd.h"
 #include "base/game_state.h"
+#include "effects/particles.h"
 #include "platform/platform.h"
 #include "render/frame.h"
 #include "shell/new_game.h"
@@ -25,6 +26,8 @@ void dispatchEvent(PlatformEventKind kind) {
 
 // The passes of the playing screen, in their fixed order.
 void runPlayingPasses() {
+  updateDecals();
+  updateParticles();
   // The player's keys and mouse, after the effects have been updated and
   // before the actor pass acts on the controls.
   readPlayerInput();

@@ -5,6 +5,7 @@
 #include "actors/actor.h"
 #include "base/camera.h"
 #include "base/game_state.h"
+#include "effects/particles.h"
 #include "platform/platform.h"
 
 namespace {
@@ -24,7 +25,9 @@ constexpr int32_t START_VIEW_MODE = 2;
 }  // namespace
 
 void newGame() {
-  // The particle, decal, bullet and thrown-item tables are emptied here as well.
+  // The bullet and thrown-item tables are emptied here as well.
+  clearParticles();
+  clearDecals();
   clearActors();
 
   gameState.lastKillFrame = 0;

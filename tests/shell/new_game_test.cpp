@@ -9,6 +9,7 @@
 #include "actors/actor.h"
 #include "base/camera.h"
 #include "base/game_state.h"
+#include "effects/particles.h"
 #include "platform/scripted_platform.h"
 
 namespace {
@@ -44,10 +45,14 @@ TEST_F(NewGameTest, NewGameResetsCountersModesAndCamera) {
   gameState.frameCounter = 1234;
   platform->setMouseLook(1);
   camera.roll = 0.3f;
+  for (Particle& p : particleTable.slots) p.life = -1;
+  for (Decal& d : decalTable.slots) d.life = 40;
 
   newGame();
 
   for (const Actor& a : actorTable.slots) EXPECT_EQ(a.kind, 0);
+  for (const Particle& p : particleTable.slots) ASSERT_EQ(p.life, 0);
+  for (const Decal& d : decalTable.slots) ASSERT_EQ(d.life, 0);
   EXPECT_EQ(gameState.lastKillFrame, 0u);
   EXPECT_EQ(gameState.deathPending, 0);
   EXPECT_EQ(gameState.deathTotal, 0);

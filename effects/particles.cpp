@@ -1,0 +1,166 @@
+#include "effects/particles.h"
+
+#include <cmath>
+
+#include "base/random.h"
+#include "world/level.h"
+#include "world/trace.h"
+#include "world/vector.h"
+
+ParticleTable particleTable;
+DecalTable decalTable;
+
+namespace {
+
+constexpr float QUARTER_TURN = 1.570796f;
+// A bounced shell case sits this far off the surface it struck.
+constexpr float SHELL_LIFT = 0.001f;
+constexpr float SHELL_BOUNCE_ALONG_NORMAL = 0.8f;
+constexpr float SHELL_VELOCITY_KEPT = 0.4f;
+// A landed drop's decal: lifted off the surface, a little larger than the drop.
+constexpr float DECAL_LIFT = 0.04f;
+constexpr float DECAL_SIZE_FACTOR = 1.2f;
+// Drops fainter than this leave no mark; brighter than the second stay longer.
+constexpr int DECAL_MIN_ALPHA = 20;
+constexpr int DECAL_LONG_ALPHA = 60;
+constexpr int16_t DECAL_LONG_DELAY = 100;
+constexpr int16_t DECAL_SHORT_DELAY = 80;
+constexpr int8_t DECAL_ALPHA_STEP = -1;
+
+// A channel plus its signed delta, modulo 256.
+uint8_t addWrapped(uint8_t value, int8_t delta) { return static_cast<uint8_t>(value + delta); }
+
+// The drop has met the level at hit on the surface of normal n.
+void landBlood(const Particle& p, const Vec3& hit, const Vec3& n) {
+  if (p.color.a > DECAL_MIN_ALPHA) {
+    // Drawn before the table is looked at, so a full table still consumes it.
+    float angle = randomAngle();
+    Vec3 at{hit.x + n.x * DECAL_LIFT, hit.y + n.y * DECAL_LIFT, hit.z + n.z * DECAL_LIFT};
+    int16_t delay = p.color.a > DECAL_LONG_ALPHA ? DECAL_LONG_DELAY : DECAL_SHORT_DELAY;
+    spawnDecal(at, nullptr, n, angle, p.size * DECAL_SIZE_FACTOR, 0.0f, p.color.a, DECAL_ALPHA_STEP, p.type, -1, delay);
+  }
+}
+
+void bounceShellCase(Particle& p, const Vec3& hit, const Vec3& n) {
+  p.pos = {hit.x + n.x * SHELL_LIFT, hit.y + n.y * SHELL_LIFT, hit.z + n.z * SHELL_LIFT};
+  float speed = std::sqrt(p.vel.x * p.vel.x + p.vel.y * p.vel.y + p.vel.z * p.vel.z);
+  p.vel.x = speed * n.x * SHELL_BOUNCE_ALONG_NORMAL + p.vel.x * SHELL_VELOCITY_KEPT;
+  p.vel.y = speed * n.y * SHELL_BOUNCE_ALONG_NORMAL + p.vel.y * SHELL_VELOCITY_KEPT;
+  p.vel.z = speed * n.z * SHELL_BOUNCE_ALONG_NORMAL + p.vel.z * SHELL_VELOCITY_KEPT;
+}
+
+}  // namespace
+
+void spawnParticle(float x, float y, float z, float angle, float size, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                   float vx, float vy, float vz, float spin, float accelY, float growth, int8_t dr, int8_t dg,
+                   int8_t db, int8_t da, uint8_t fadeDelay, int16_t life, int8_t type) {
+  for (Particle& p : particleTable.slots) {
+    if (p.life != 0) continue;
+    p.pos = {x, y, z};
+    p.angle = angle;
+    p.size = size;
+    p.color = {r, g, b, a};
+    p.vel = {vx, vy, vz};
+    p.spin = spin;
+    p.accelY = accelY;
+    p.growth = growth;
+    p.colorDelta = {dr, dg, db, da};
+    p.fadeDelay = fadeDelay;
+    p.life = life;
+    p.type = type;
+    return;
+  }
+}
+
+void clearParticles() {
+  for (Particle& p : particleTable.slots) p.life = 0;
+}
+
+void updateParticles() {
+  const Level& level = levelTable.slots[0];
+  for (Particle& p : particleTable.slots) {
+    if (p.life == 0) continue;
+    const Vec3 prev = p.pos;
+    p.pos.x += p.vel.x;
+    p.pos.y += p.vel.y;
+    p.pos.z += p.vel.z;
+    p.angle += p.spin;
+    p.vel.y += p.accelY;  // after the move: this frame's step used the old vel.y
+    p.size += p.growth;
+
+    if (p.fadeDelay > 0) {
+      p.fadeDelay--;
+    } else if (static_cast<int>(p.color.a) + p.colorDelta.a <= 0) {
+      p.life = 1;  // ends below, with its colour as it was
+    } else {
+      p.color.r = addWrapped(p.color.r, p.colorDelta.r);
+      p.color.g = addWrapped(p.color.g, p.colorDelta.g);
+      p.color.b = addWrapped(p.color.b, p.colorDelta.b);
+      p.color.a = addWrapped(p.color.a, p.colorDelta.a);
+    }
+    if (p.life != -1) p.life = static_cast<int16_t>(p.life - 1);
+
+    // Blood and shell cases meet the level, also in the frame they end.
+    if (p.type != PARTICLE_BLOOD_DROP && p.type != PARTICLE_BLOOD_SPLASH && p.type != PARTICLE_SHELL_CASE) continue;
+    int triangle;
+    Vec3 hit;
+    if (!traceSegment(0, prev, p.pos, &triangle, &hit)) continue;
+    const Vec3 n = level.normals[triangle];
+    if (p.type == PARTICLE_SHELL_CASE) {
+      bounceShellCase(p, hit, n);
+    } else {
+      landBlood(p, hit, n);
+      p.life = 0;
+    }
+  }
+}
+
+void spawnDecal(const Vec3& pos, const Vec3* vel, const Vec3& normal, float angle, float size, float growth,
+                uint8_t alpha, int8_t alphaDelta, int8_t kind, int16_t life, int16_t fadeDelay) {
+  for (Decal& d : decalTable.slots) {
+    if (d.life != 0) continue;
+    d.pos = pos;
+    d.vel = vel ? *vel : Vec3{0.0f, 0.0f, 0.0f};
+    // A horizontal axis across the surface: on floors and ceilings along -z
+    // (or +z), on walls and slopes the horizontal line of the surface.
+    if (normal.x == 0.0f && normal.z == 0.0f)
+      d.axisU = {0.0f, 0.0f, -normal.y};
+    else
+      d.axisU = {normal.z, 0.0f, -normal.x};
+    normalizeVec3(d.axisU);
+    rotateAboutAxis(d.axisU, normal, angle);
+    d.axisV = d.axisU;
+    rotateAboutAxis(d.axisV, normal, QUARTER_TURN);
+    d.size = size;
+    d.growth = growth;
+    d.alpha = alpha;
+    d.alphaDelta = alphaDelta;
+    d.kind = kind;
+    d.life = life;
+    d.fadeDelay = fadeDelay;
+    return;
+  }
+}
+
+void clearDecals() {
+  for (Decal& d : decalTable.slots) d.life = 0;
+}
+
+void updateDecals() {
+  for (Decal& d : decalTable.slots) {
+    if (d.life == 0) continue;
+    if (d.life != -1) d.life = static_cast<int16_t>(d.life - 1);
+    d.pos.x += d.vel.x;
+    d.pos.y += d.vel.y;
+    d.pos.z += d.vel.z;
+    if (d.fadeDelay > 0) {
+      d.fadeDelay--;
+      continue;
+    }
+    d.size += d.growth;
+    if (static_cast<int>(d.alpha) + d.alphaDelta <= 0)
+      d.life = 0;
+    else
+      d.alpha = addWrapped(d.alpha, d.alphaDelta);
+  }
+}
