@@ -4,6 +4,7 @@
 
 #include "actors/actor.h"
 #include "actors/crowd.h"
+#include "actors/movement.h"
 #include "base/game_state.h"
 #include "effects/particles.h"
 #include "platform/platform.h"
@@ -31,6 +32,7 @@ void runPlayingPasses() {
   // The player's keys and mouse, after the effects have been updated and
   // before the actor pass acts on the controls.
   readPlayerInput();
+  updateActors();
   if (!gameState.crowdFrozen) updateCrowd();
   // The pending deaths join the total once 41 frames have passed since the latest one.
   if (gameState.deathPending > 0 && gameState.lastKillFrame + DEATH_FOLD_FRAMES < gameState.frameCounter) {

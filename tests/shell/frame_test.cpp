@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "effects/particles.h"
 #include "shell_fixture.h"
+#include "tests/world/world_fixtures.h"
 
 namespace {
 
@@ -235,6 +237,34 @@ TEST_F(DeathFold, NotOnTheTitleScreen) {
   for (int i = 0; i < 50; i++) runFrame();
   EXPECT_EQ(gameState.deathTotal, 0);
   EXPECT_EQ(gameState.deathPending, 4);
+}
+
+// ---- pass order ------------------------------------------------------------
+
+// A drop lands in the particle pass and the player's hard landing spills a
+// splash in the actor pass: the new decal is not yet counted down in that
+// frame (the decal pass ran first), and the splash has not moved (the
+// particle pass ran before the actor pass).
+TEST_F(ShellTest, DecalsThenParticlesThenActorsInAPlayingFrame) {
+  std::vector<Triangle> floor;
+  addQuad(floor, {-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20});
+  ASSERT_EQ(loadTriangles(floor), 1);
+  std::memset(&particleTable, 0, sizeof particleTable);
+  std::memset(&decalTable, 0, sizeof decalTable);
+  gameState.screen = SCREEN_PLAYING;
+  gameState.playerActor = 0;
+  ASSERT_EQ(spawnActor(0.3f, 0.6f, -1.7f, 0, PLAYER_KIND), 0);
+  actorTable.slots[0].checkInterval = 1;
+  actorTable.slots[0].vel.y = -0.7f;
+  spawnParticle(5.3f, 0.05f, 2.1f, 0, 0.5f, 255, 255, 255, 200, 0, -0.1f, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1,
+                PARTICLE_BLOOD_DROP);
+  runFrame();
+  EXPECT_EQ(decalTable.slots[0].life, -1);
+  EXPECT_EQ(decalTable.slots[0].fadeDelay, 100);
+  const Particle& splash = particleTable.slots[0];
+  ASSERT_EQ(splash.type, PARTICLE_BLOOD_SPLASH);
+  EXPECT_NEAR(splash.pos.y, actorTable.slots[0].pos.y + 0.4f * 1.9f, 1e-6f);
+  clearLevel(0);
 }
 
 // ---- message loop ----------------------------------------------------------
