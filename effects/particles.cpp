@@ -2,13 +2,55 @@
 
 #include <cmath>
 
+#include "base/digest.h"
 #include "base/random.h"
 #include "world/level.h"
 #include "world/trace.h"
 #include "world/vector.h"
 
 ParticleTable particleTable;
+const DigestedTable particleTableDigested("particleTable", particleTable, digestParticleTable);
 DecalTable decalTable;
+const DigestedTable decalTableDigested("decalTable", decalTable, digestDecalTable);
+
+void digestParticleTable(Digest& d, const ParticleTable& table) {
+  for (const Particle& p : table.slots) {
+    digestAdd(d, p.pos);
+    digestAdd(d, p.angle);
+    digestAdd(d, p.size);
+    digestAdd(d, p.color.r);
+    digestAdd(d, p.color.g);
+    digestAdd(d, p.color.b);
+    digestAdd(d, p.color.a);
+    digestAdd(d, p.vel);
+    digestAdd(d, p.spin);
+    digestAdd(d, p.accelY);
+    digestAdd(d, p.growth);
+    digestAdd(d, p.colorDelta.r);
+    digestAdd(d, p.colorDelta.g);
+    digestAdd(d, p.colorDelta.b);
+    digestAdd(d, p.colorDelta.a);
+    digestAdd(d, p.fadeDelay);
+    digestAdd(d, p.life);
+    digestAdd(d, p.type);
+  }
+}
+
+void digestDecalTable(Digest& d, const DecalTable& table) {
+  for (const Decal& c : table.slots) {
+    digestAdd(d, c.pos);
+    digestAdd(d, c.vel);
+    digestAdd(d, c.axisU);
+    digestAdd(d, c.axisV);
+    digestAdd(d, c.size);
+    digestAdd(d, c.growth);
+    digestAdd(d, c.alpha);
+    digestAdd(d, c.alphaDelta);
+    digestAdd(d, c.kind);
+    digestAdd(d, c.life);
+    digestAdd(d, c.fadeDelay);
+  }
+}
 
 namespace {
 

@@ -75,6 +75,11 @@ struct DecalTable {
 extern ParticleTable particleTable;
 extern DecalTable decalTable;
 
+struct Digest;
+// Every field of every slot, for replays.
+void digestParticleTable(Digest& d, const ParticleTable& table);
+void digestDecalTable(Digest& d, const DecalTable& table);
+
 // Copies the values, in the record's field order, into the first free slot.
 void spawnParticle(float x, float y, float z, float angle, float size, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
                    float vx, float vy, float vz, float spin, float accelY, float growth, int8_t dr, int8_t dg,
