@@ -58,6 +58,8 @@ struct TableCase {
   int kind;
   int expectedSlot;
 };
+// gtest shows the case by its name.
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
 class SpawnTest : public ActorTest, public ::testing::WithParamInterface<TableCase> {};
 

@@ -94,6 +94,8 @@ struct BmpCase {
   uint32_t pixels[4];
   uint32_t expected[4];
 };
+// gtest shows the case by its name.
+void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.name; }
 
 const BmpCase BMP_CASES[] = {
     {"rgb24",
@@ -342,6 +344,8 @@ struct DdsCase {
   uint32_t texel[2];  // x, y of the texel read back
   uint32_t expected;
 };
+// gtest shows the case by its name.
+void PrintTo(const DdsCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes pixels(std::initializer_list<uint32_t> values, int bytesEach) {
   Bytes b;
@@ -489,6 +493,8 @@ struct DdsRefusal {
   const char* name;
   void (*damage)(Bytes&);
 };
+// gtest shows the case by its name.
+void PrintTo(const DdsRefusal& c, std::ostream* os) { *os << c.name; }
 
 const DdsRefusal DDS_REFUSALS[] = {
     {"dx10", [](Bytes& b) { set32(b, 80, PF_FOURCC), set32(b, 84, fourCC("DX10")); }},

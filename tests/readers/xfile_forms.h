@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ inline const char* formName(XForm f) {
   }
   return "?";
 }
+inline void PrintTo(XForm f, std::ostream* os) { *os << formName(f); }
 
 inline std::string readFixture(const char* name) {
   const std::string path = std::string(KM_TEST_DATA) + "/readers/x/" + name;

@@ -34,6 +34,8 @@ struct CameraCase {
   Vec3 point;     // a world point
   Vec3 expected;  // where it lies in view space: x right, y up, z ahead
 };
+// gtest shows the case by its name.
+void PrintTo(const CameraCase& c, std::ostream* os) { *os << c.name; }
 
 const float HALF_PI = 1.5707963f;
 

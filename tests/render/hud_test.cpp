@@ -54,6 +54,7 @@ struct PromptCase {
   uint32_t frame;
   bool shown;  // the frame counter is unsigned: 2^31 is 8 modulo 12
 };
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << "Frame" << c.frame; }
 
 class TitlePromptTest : public HudTest, public ::testing::WithParamInterface<PromptCase> {};
 
@@ -108,6 +109,8 @@ struct HudCase {
   const char* weaponName;
   uint32_t weaponColor;
 };
+// gtest shows the case by its name.
+void PrintTo(const HudCase& c, std::ostream* os) { *os << c.name; }
 
 const HudCase HUD_CASES[] = {
     {"FullRate",

@@ -26,6 +26,8 @@ struct PlacementCase {
   Vec3 model;
   Vec3 expected;
 };
+// gtest shows the case by its name.
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 const float QUARTER = 1.5707963f;
 

@@ -163,6 +163,8 @@ struct LadderCase {
   std::vector<std::string> timeline;  // up to the first fixed state, or all on failure
   std::vector<std::pair<std::string, std::string>> messages;
 };
+// gtest shows the case by its name.
+void PrintTo(const LadderCase& c, std::ostream* os) { *os << c.name; }
 
 const LadderCase LADDER_CASES[] = {
     {"NoGlDriver", 1, {}, {}, 0, 0, -1, {"loadGlDriver", "messageBox"}, {{"D3D ERROR", "create D3D failed"}}},
@@ -415,6 +417,8 @@ struct PresentCase {
   int stillRunning;
   int messages;
 };
+// gtest shows the case by its name.
+void PrintTo(const PresentCase& c, std::ostream* os) { *os << c.name; }
 
 const PresentCase PRESENT_CASES[] = {
     {"Presented", 0, 0, 0, 1, 0},

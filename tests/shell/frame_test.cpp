@@ -21,6 +21,8 @@ struct PaceCase {
   uint32_t sleptMs;   // what paceFrame slept
   bool heldToPeriod;  // paceFrame returns no earlier than lastFrameTime + 50
 };
+// gtest shows the case by its name.
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
 
 const PaceCase PACE_CASES[] = {
     {"FirstFrameAddsNothing", 0, 0, T0, 0, 0, false},

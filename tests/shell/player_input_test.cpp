@@ -42,6 +42,8 @@ struct BitCase {
   std::initializer_list<uint8_t> before, now;
   uint16_t controls;
 };
+// gtest shows the case by its name.
+void PrintTo(const BitCase& c, std::ostream* os) { *os << c.name; }
 
 const BitCase BIT_CASES[] = {
     {"Nothing", MOUSE_OFF, {}, {}, 0},
@@ -176,6 +178,8 @@ struct MouseCase {
   int dx, dy;  // as readMouseDelta reports them: 400 - x, 300 - y
   float yawRate, pitchRate;
 };
+// gtest shows the case by its name.
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
 
 // Rates left from the last frame, which the mouse-look modes reset.
 constexpr float OLD_YAW_RATE = 0.05f;

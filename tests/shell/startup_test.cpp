@@ -155,6 +155,8 @@ struct FailureCase {
   const char* text;
   std::vector<std::string> trace;
 };
+// gtest shows the case by its name.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase FAILURE_CASES[] = {
     {"NoGlDriver", 1, 0, 0, "create D3D failed", {"loadGlDriver", "messageBox"}},
