@@ -2,7 +2,9 @@
 // and against Embree's rtcIntersect1 on the same triangles and segments, for
 // each kind of query the game makes and for one frame's worth of them. Runs on
 // the built-in town of about 1000 triangles, then on the generated level file
-// when there is one (the path may be given as the first argument).
+// when there is one (the path may be given as the first argument). A level
+// named on the command line that does not load is refused before anything
+// runs; without the generated one, standard error says only the town is run.
 //
 //   bench_trace [level.x] [benchmark options]
 #include <benchmark/benchmark.h>
@@ -293,28 +295,37 @@ void runOn(const char* levelName, Collector& collector) {
 
 int main(int argc, char** argv) {
   std::string path = std::string(KM_RUN_DIR) + "/" + LEVEL_FILE;
-  if (argc > 1 && argv[1][0] != '-') {
+  const bool named = argc > 1 && argv[1][0] != '-';
+  if (named) {
     path = argv[1];
     for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
     --argc;
   }
   benchmark::Initialize(&argc, argv);
-  Collector collector;
 
+  // Whether the level loads is known before the first figure is measured.
+  struct stat info;
+  const bool present = stat(path.c_str(), &info) == 0;
+  gfx = recordingDevice();
+  unloadLevel(0);
+  const bool loads = present && loadLevel(path.c_str(), 0, LEVEL_SCALE);
+  unloadLevel(0);
+  if (!loads) {
+    const char* why = present ? "does not load as a level" : "does not exist";
+    if (named) {
+      std::fprintf(stderr, "bench_trace: %s %s\n", path.c_str(), why);
+      return 2;
+    }
+    std::fprintf(stderr, "bench_trace: %s %s: only the built-in town is measured\n", path.c_str(), why);
+  }
+
+  Collector collector;
   if (!loadTriangles(townTriangles())) return 1;
   runOn("town", collector);
-
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0) {
+  if (loads) {
     unloadLevel(0);
     gfx = recordingDevice();
-    if (loadLevel(path.c_str(), 0, LEVEL_SCALE)) {
-      runOn("level", collector);
-    } else {
-      std::printf("\n%s does not load\n", path.c_str());
-    }
-  } else {
-    std::printf("\nno level file at %s\n", path.c_str());
+    if (loadLevel(path.c_str(), 0, LEVEL_SCALE)) runOn("level", collector);
   }
   unloadLevel(0);
   return 0;

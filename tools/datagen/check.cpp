@@ -1,5 +1,7 @@
 // The check mode: reads a data folder through the game's own readers, as the
 // game would at start-up, and probes the level at every placement point.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +134,12 @@ int checkDataFolder(const std::string& root) {
   Report r;
   // The data files' paths are relative to the folder the game runs in.
   std::string base = root + "/";
+  // Without the folder every file would fail one by one; one line says why.
+  struct stat info;
+  if (stat((root + "/datlib").c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "datagen: %s holds no datlib folder\n", root.c_str());
+    return 0;
+  }
   gfx = recordingDevice(1024, 1024);
 
   for (const char* file : TEXTURE_FILES) {

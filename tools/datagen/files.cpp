@@ -1,8 +1,12 @@
 #include "tools/datagen/files.h"
 
+#include <fcntl.h>
 #include <squish.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -23,15 +27,30 @@ int writeFileBytes(const std::string& path, const Bytes& data) {
 }
 
 int readFileBytes(const std::string& path, Bytes& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return 0;
+  // Opened without waiting, so a pipe or a device in the file's place is refused instead of blocking.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return 0;
+  }
   Bytes data;
   uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  std::fclose(f);
-  out.swap(data);
-  return 1;
+  int ok = 1;
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = 0;
+      break;
+    }
+    data.insert(data.end(), buf, buf + n);
+  }
+  close(fd);
+  if (ok) out.swap(data);
+  return ok;
 }
 
 static uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }

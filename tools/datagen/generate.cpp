@@ -1,6 +1,8 @@
 #include "tools/datagen/generate.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "base/data_files.h"
 #include "tools/datagen/art.h"
@@ -30,6 +32,14 @@ Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 int generateDataFolder(const std::string& root, std::vector<std::string>& problems) {
   size_t before = problems.size();
+  // A folder that cannot be made is one problem, not one per file.
+  std::error_code ec;
+  const std::filesystem::path datlib = std::filesystem::path(root) / "datlib";
+  std::filesystem::create_directories(datlib, ec);
+  if (!std::filesystem::is_directory(datlib)) {
+    problems.push_back("cannot make the folder " + datlib.string() + (ec ? ": " + ec.message() : ""));
+    return 0;
+  }
   Output out{root, &problems};
 
   MeshBuild town = buildTown();
@@ -75,7 +85,18 @@ int generateDataFolder(const std::string& root, std::vector<std::string>& proble
   return problems.size() == before;
 }
 
-int writeTownMap(const std::string& path) {
+int writeTownMap(const std::string& path, std::string& problem) {
+  // The picture goes into a folder that is already there; a mistyped path makes no folders.
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+    problem = "no folder " + parent.string() + " to write the map into";
+    return 0;
+  }
   MeshBuild town = buildTown();
-  return writeFileBytes(path, encodePng(drawTownMap(town, 840)));
+  if (!writeFileBytes(path, encodePng(drawTownMap(town, 840)))) {
+    problem = "cannot write " + path;
+    return 0;
+  }
+  return 1;
 }

@@ -9,8 +9,9 @@
 int generateDataFolder(const std::string& root, std::vector<std::string>& problems);
 // Checks the data folder under root/datlib, printing a report; 1 when it passes.
 int checkDataFolder(const std::string& root);
-// Writes the top-down picture of the generated town.
-int writeTownMap(const std::string& path);
+// Writes the top-down picture of the generated town into an existing folder;
+// 0 with `problem` set when it cannot.
+int writeTownMap(const std::string& path, std::string& problem);
 
 // A RIFF WAVE file holding PCM samples: the format, and the problems found when not.
 struct WaveInfo {

@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return checkDataFolder(argv[2]) ? 0 : 1;
   if (argc == 3 && std::strcmp(argv[1], "--map-png") == 0) {
-    if (writeTownMap(argv[2])) return 0;
-    std::fprintf(stderr, "datagen: cannot write %s\n", argv[2]);
+    std::string problem;
+    if (writeTownMap(argv[2], problem)) return 0;
+    std::fprintf(stderr, "datagen: %s\n", problem.c_str());
     return 1;
   }
   std::fprintf(stderr, "usage: %s --out DIR | --check DIR | --map-png FILE\n", argv[0]);

@@ -10,14 +10,23 @@
 // The key script's items are described in tools/headless/key_script.h;
 // --script FILE reads them from a file. Checkpoints are taken every K frames
 // (--digest-every K, or every= in the script) and after the last frame.
+//
+// Numbers are whole decimal numbers (the seed may also be 0x hexadecimal)
+// that fit 32 bits; anything else is refused with status 2. Runs longer than
+// a few seconds show their progress on standard error.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,6 +60,35 @@ void usage() {
                "                            [--expect FILE] [--write FILE]\n");
 }
 
+// A whole number that fits 32 bits, nothing before or after it: decimal, or
+// hexadecimal after 0x where `hex` allows it. 1 with `out` set, or 0.
+int parseNumber(const char* text, bool hex, uint32_t& out) {
+  if (!text || !*text) return 0;
+  int base = 10;
+  const char* digits = text;
+  if (hex && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    digits = text + 2;
+  }
+  // strtoull skips blanks and takes a sign; neither belongs in a count.
+  const unsigned char lead = static_cast<unsigned char>(*digits);
+  if (!(base == 16 ? std::isxdigit(lead) : std::isdigit(lead))) return 0;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(digits, &end, base);
+  if (errno != 0 || *end != '\0' || value > UINT32_MAX) return 0;
+  out = static_cast<uint32_t>(value);
+  return 1;
+}
+
+// One numeric option's value, or a message naming the option and what it takes.
+int numberOption(const std::string& option, const char* value, bool hex, uint32_t& out) {
+  if (parseNumber(value, hex, out)) return 1;
+  std::fprintf(stderr, "kestrelmoor-headless: %s takes a whole number from 0 to %" PRIu32 "%s, not \"%s\"\n",
+               option.c_str(), UINT32_MAX, hex ? " (decimal or 0x hexadecimal)" : "", value);
+  return 0;
+}
+
 // Paths are taken before the runner enters the data folder.
 std::string absolute(const char* path) {
   if (path[0] == '/') return path;
@@ -67,26 +105,40 @@ int parseOptions(int argc, char** argv, Options& o) {
       o.tables = true;
       continue;
     }
+    const bool known = a == "--frames" || a == "--seed" || a == "--data" || a == "--keys" || a == "--script" ||
+                       a == "--digest-every" || a == "--expect" || a == "--write";
+    if (!known) {
+      std::fprintf(stderr, "kestrelmoor-headless: unknown argument \"%s\"\n", a.c_str());
+      usage();
+      return 0;
+    }
     if (!value) {
+      std::fprintf(stderr, "kestrelmoor-headless: %s needs a value\n", a.c_str());
       usage();
       return 0;
     }
     i++;
     if (a == "--frames") {
-      o.frames = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+      if (!numberOption(a, value, false, o.frames)) return 0;
       o.framesSet = 1;
     } else if (a == "--seed") {
-      o.seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
+      if (!numberOption(a, value, true, o.seed)) return 0;
       o.seedSet = 1;
     } else if (a == "--data") {
       o.data = value;
     } else if (a == "--keys") {
       if (!parseKeyScript(value, o.script)) return 0;
     } else if (a == "--script") {
+      // A folder opens like a file and reads as nothing.
+      struct stat info;
+      if (stat(value, &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "kestrelmoor-headless: --script %s is a folder, not a key script\n", value);
+        return 0;
+      }
       if (!readKeyScript(value, o.script)) return 0;
       o.scriptPath = value;
     } else if (a == "--digest-every") {
-      o.every = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+      if (!numberOption(a, value, false, o.every)) return 0;
       o.everySet = 1;
     } else if (a == "--expect") {
       o.expectPath = absolute(value);
@@ -103,6 +155,61 @@ int parseOptions(int argc, char** argv, Options& o) {
   if (!o.everySet) o.every = o.script.every;
   return 1;
 }
+
+// Frame times: every one while they fit, then an even sample of them (the
+// same frames on every run), so a run of any length keeps its figures in a
+// few megabytes. The longest frame is always exact.
+struct FrameTimes {
+  static constexpr size_t KEPT = size_t(1) << 20;
+  std::vector<double> kept;
+  uint64_t seen = 0;
+  double longest = 0;
+  std::mt19937_64 pick{12345};
+  void add(double us) {
+    longest = std::max(longest, us);
+    if (kept.size() < KEPT) {
+      kept.push_back(us);
+    } else {
+      const uint64_t at = std::uniform_int_distribution<uint64_t>(0, seen)(pick);
+      if (at < KEPT) kept[at] = us;
+    }
+    ++seen;
+  }
+};
+
+// A line every few seconds on standard error, or one bar redrawn in place
+// when standard error is a terminal; nothing for short runs.
+struct Progress {
+  static constexpr int EVERY_MS = 3000;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), next = start;
+  bool terminal = isatty(STDERR_FILENO) != 0;
+  bool drawn = false;
+  void show(uint32_t done, uint32_t total, std::chrono::steady_clock::time_point now) {
+    if (now < next) return;
+    const bool first = next == start;
+    next = now + std::chrono::milliseconds(EVERY_MS);
+    if (first) return;
+    const double elapsed = std::chrono::duration<double>(now - start).count();
+    const double share = total ? static_cast<double>(done) / total : 1.0;
+    const double left = done ? elapsed * (static_cast<double>(total) - done) / done : 0.0;
+    if (terminal) {
+      char bar[41];
+      const int filled = static_cast<int>(share * 40);
+      for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
+      bar[40] = '\0';
+      std::fprintf(stderr, "\r[%s] %5.1f%%  frame %" PRIu32 " of %" PRIu32 ", about %.0f s left ", bar, share * 100,
+                   done, total, left);
+      drawn = true;
+    } else {
+      std::fprintf(stderr, "kestrelmoor-headless: frame %" PRIu32 " of %" PRIu32 " (%.1f%%), about %.0f s left\n", done,
+                   total, share * 100, left);
+    }
+    std::fflush(stderr);
+  }
+  void finish() {
+    if (drawn) std::fprintf(stderr, "\n");
+  }
+};
 
 double percentile(std::vector<double> sorted, double p) {
   if (sorted.empty()) return 0.0;
@@ -133,9 +240,15 @@ int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) return 2;
   if (!options.data.empty() && chdir(options.data.c_str()) != 0) {
-    std::fprintf(stderr, "cannot enter %s\n", options.data.c_str());
+    std::fprintf(stderr, "kestrelmoor-headless: cannot enter the data folder %s: %s\n", options.data.c_str(),
+                 std::strerror(errno));
     return 2;
   }
+  // The run goes on without data (every slot stays empty), but not unnoticed.
+  struct stat datlib;
+  if (stat("datlib", &datlib) != 0 || !S_ISDIR(datlib.st_mode))
+    std::fprintf(stderr, "kestrelmoor-headless: %s holds no datlib folder: the run has no level, meshes or pictures\n",
+                 options.data.empty() ? "the working directory" : options.data.c_str());
 
   platform = scriptedPlatform();
   gfx = recordingDevice();
@@ -149,8 +262,8 @@ int main(int argc, char** argv) {
   seedRandom(options.seed);
   gameState.running = 1;
 
-  std::vector<double> micros;
-  micros.reserve(options.frames);
+  FrameTimes times;
+  Progress progress;
   std::vector<Checkpoint> checkpoints;
   uint32_t played = 0;
   for (uint32_t frame = 0; frame < options.frames && gameState.running; frame++) {
@@ -159,24 +272,28 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     runFrame();
     auto end = std::chrono::steady_clock::now();
-    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    times.add(std::chrono::duration<double, std::micro>(end - start).count());
     played++;
     if (options.every && played % options.every == 0) {
       checkpoints.push_back(takeCheckpoint(frame));
       std::printf("frame %u digest %016" PRIx64 "\n", frame, digestAllTables());
     }
+    progress.show(played, options.frames, end);
   }
+  progress.finish();
   // The last frame is always a checkpoint.
   if (played > 0 && (checkpoints.empty() || checkpoints.back().frame != played - 1))
     checkpoints.push_back(takeCheckpoint(played - 1));
 
-  std::vector<double> sorted = micros;
+  std::vector<double> sorted = times.kept;
   std::sort(sorted.begin(), sorted.end());
   std::printf("frames %u screen %d frameCounter %u fps %d deaths %d+%d%s\n", played, gameState.screen,
               gameState.frameCounter, frameClock.fps, gameState.deathTotal, gameState.deathPending,
               gameState.running ? "" : " (stopped by Escape)");
-  std::printf("runFrame us: median %.1f p95 %.1f max %.1f\n", percentile(sorted, 0.5), percentile(sorted, 0.95),
-              sorted.empty() ? 0.0 : sorted.back());
+  std::printf("runFrame us: median %.1f p95 %.1f max %.1f", percentile(sorted, 0.5), percentile(sorted, 0.95),
+              times.longest);
+  if (times.seen > times.kept.size()) std::printf(" (median and p95 of %zu frames drawn evenly)", times.kept.size());
+  std::printf("\n");
   if (options.tables)
     for (const DigestedTable* t = firstDigestedTable(); t; t = t->next)
       std::printf("  %-16s %016" PRIx64 "\n", t->name, digestTable(*t));

@@ -3,10 +3,13 @@
 // each frame as a PNG. Needs a display (Xvfb serves).
 //
 //   kestrelmoor-snapshot RUN_DIR OUT_DIR     (RUN_DIR holds datlib/)
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,13 +115,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string out = argv[2];
+  // The pictures go into a folder that must already be there.
+  struct stat info;
+  if (stat(out.c_str(), &info) != 0) {
+    std::fprintf(stderr, "kestrelmoor-snapshot: no output folder %s: %s\n", out.c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "kestrelmoor-snapshot: the output %s is not a folder\n", out.c_str());
+    return 1;
+  }
+  if (access(out.c_str(), W_OK) != 0) {
+    std::fprintf(stderr, "kestrelmoor-snapshot: cannot write into the output folder %s\n", out.c_str());
+    return 1;
+  }
   if (out[0] != '/') {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) out = std::string(cwd) + "/" + out;
   }
   // The game reads its data relative to the working directory.
   if (chdir(argv[1]) != 0) {
-    std::fprintf(stderr, "cannot enter %s\n", argv[1]);
+    std::fprintf(stderr, "kestrelmoor-snapshot: cannot enter the run folder %s: %s\n", argv[1], std::strerror(errno));
     return 1;
   }
   static Platform quiet = *sdlPlatform();
@@ -150,9 +167,10 @@ int main(int argc, char** argv) {
     if (extra) extra();
     gfx->endScene();
     const std::string path = out + "/" + name + ".png";
-    if (!savePng(path))
+    if (!savePng(path)) {
+      std::fprintf(stderr, "kestrelmoor-snapshot: cannot write %s\n", path.c_str());
       ok = 0;
-    else
+    } else
       std::printf("%s\n", path.c_str());
     gfx->present();
   };
@@ -199,9 +217,10 @@ int main(int argc, char** argv) {
   gfx->beginScene();
   drawTitleScreen();
   gfx->endScene();
-  if (!savePng(out + "/title.png"))
+  if (!savePng(out + "/title.png")) {
+    std::fprintf(stderr, "kestrelmoor-snapshot: cannot write %s\n", (out + "/title.png").c_str());
     ok = 0;
-  else
+  } else
     std::printf("%s\n", (out + "/title.png").c_str());
   gfx->present();
 

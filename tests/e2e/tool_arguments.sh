@@ -1,0 +1,110 @@
+# The tools refuse what they cannot use and say why, in one line where one
+# line says it: numbers are parsed strictly, a data folder without datlib is
+# named, an output that cannot be written is named, a level that does not load
+# is refused; long headless runs show their progress.
+# Usage: bash tool_arguments.sh <build-dir>
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.bash"
+build=$(cd "$1" && pwd)
+headless="$build/tools/headless/kestrelmoor-headless"
+datagen="$build/tools/datagen/kestrelmoor-datagen"
+snapshot="$build/tools/snapshot/kestrelmoor-snapshot"
+bench="$build/bench/trace/bench_trace"
+run="$build/run"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for tool in "$headless" "$datagen" "$snapshot"; do
+  [ -x "$tool" ] || { echo "FAIL no tool at $tool"; exit 1; }
+done
+mkdir "$scratch/empty" "$scratch/folder"
+touch "$scratch/file"
+printf 'xof 0303txt 0032\nMesh broken {\n 3;\n' >"$scratch/broken.x"
+
+# expect NAME STATUS PATTERN LINES COMMAND...: the command ends with STATUS,
+# its standard error matches the extended regular expression PATTERN (empty:
+# standard error stays empty) and, unless LINES is -, standard output and
+# standard error hold LINES lines together.
+expect() {
+  local name=$1 want=$2 pattern=$3 lines=$4 got ok=0
+  shift 4
+  timeout 60 "$@" >"$scratch/out" 2>"$scratch/err"
+  got=$?
+  [ "$got" = "$want" ] || ok=1
+  if [ -z "$pattern" ]; then
+    [ -s "$scratch/err" ] && ok=1
+  else
+    grep -Eq -- "$pattern" "$scratch/err" || ok=1
+  fi
+  [ "$lines" = - ] || [ "$(cat "$scratch/out" "$scratch/err" | wc -l)" = "$lines" ] || ok=1
+  check "$name (status $got)" $ok
+  [ "$ok" = 0 ] || sed 's/^/  stderr: /' "$scratch/err" | head -5
+}
+
+data="$run"
+[ -d "$run/datlib" ] || data="$scratch/empty"
+
+expect "headless: a negative frame count is refused" 2 "--frames takes a whole number" - \
+  "$headless" --data "$data" --frames -5
+expect "headless: a frame count that is not a number is refused" 2 "--frames takes a whole number.*\"abc\"" - \
+  "$headless" --data "$data" --frames abc
+expect "headless: a frame count past 32 bits is refused" 2 "--frames takes a whole number" - \
+  "$headless" --data "$data" --frames 4294967296
+expect "headless: a frame count with a tail is refused" 2 "--frames takes a whole number" - \
+  "$headless" --data "$data" --frames 12x
+expect "headless: a seed that is not a number is refused" 2 "--seed takes a whole number.*\"xyz\"" - \
+  "$headless" --data "$data" --seed xyz
+expect "headless: a hexadecimal seed is taken" 0 "" - \
+  "$headless" --data "$data" --frames 3 --seed 0x1F
+expect "headless: a digest period that is not a number is refused" 2 "--digest-every takes a whole number" - \
+  "$headless" --data "$data" --digest-every -1
+expect "headless: an unknown argument is refused" 2 "unknown argument \"--bogus\"" - \
+  "$headless" --bogus 1
+expect "headless: a key script that is a folder is refused" 2 "is a folder" - \
+  "$headless" --data "$data" --script "$scratch/folder"
+expect "headless: a data folder without datlib is named" 0 "$scratch/empty holds no datlib folder" - \
+  "$headless" --data "$scratch/empty" --frames 3
+if [ -d "$run/datlib" ]; then
+  expect "headless: a run on the built data folder writes nothing to standard error" 0 "" - \
+    "$headless" --data "$run" --frames 30 --keys 5:RETURN
+fi
+
+# A long run, stopped after a few seconds, has shown how far it got.
+timeout 7 "$headless" --data "$data" --frames 4000000000 --keys 5:RETURN >/dev/null 2>"$scratch/progress"
+grep -Eq "frame [0-9]+ of 4000000000 \([0-9.]+%\), about [0-9]+ s left" "$scratch/progress"
+check "headless: a long run shows its progress on standard error" $?
+if command -v script >/dev/null; then
+  timeout 7 script -qfc "'$headless' --data '$data' --frames 4000000000 --keys 5:RETURN >/dev/null" /dev/null \
+    >"$scratch/bar" 2>&1
+  grep -q $'\r\[#*\.*\] ' "$scratch/bar"
+  check "headless: on a terminal the progress is one bar redrawn in place" $?
+fi
+
+expect "snapshot: a missing output folder is named" 1 "no output folder $scratch/nothere" 1 \
+  "$snapshot" "$data" "$scratch/nothere"
+expect "snapshot: a file in the output folder's place is named" 1 "the output $scratch/file is not a folder" 1 \
+  "$snapshot" "$data" "$scratch/file"
+
+expect "datagen: --check on a folder without datlib says so in one line" 1 "$scratch/empty holds no datlib folder" 1 \
+  "$datagen" --check "$scratch/empty"
+expect "datagen: --out onto a file says so in one line" 1 "cannot make the folder $scratch/file/datlib" 1 \
+  "$datagen" --out "$scratch/file"
+expect "datagen: --map-png into a folder that is not there is refused" 1 "no folder $scratch/new/sub" 1 \
+  "$datagen" --map-png "$scratch/new/sub/map.png"
+[ ! -e "$scratch/new" ]
+check "datagen: and no folder was made for it" $?
+expect "datagen: --map-png into an existing folder writes the map" 0 "" 0 "$datagen" --map-png "$scratch/map.png"
+
+if [ -x "$bench" ]; then
+  expect "bench_trace: a level file that does not exist is refused" 2 "$scratch/nothere.x does not exist" 1 \
+    "$bench" "$scratch/nothere.x"
+  expect "bench_trace: a damaged level file is refused" 2 "$scratch/broken.x does not load as a level" 1 \
+    "$bench" "$scratch/broken.x"
+elif grep -q '^KM_BENCH:BOOL=OFF' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "bench_trace is not part of this build (benchmarks off)"
+elif [ -n "${KM_NO_SKIP:-}" ] && [ "${KM_NO_SKIP}" != 0 ]; then
+  check "bench_trace was built (KM_NO_SKIP is set)" 1
+else
+  echo "skip bench_trace: not built (no Embree)"
+fi
+finish
