@@ -117,3 +117,38 @@ pressKey() {
 
 # a > b for decimal numbers.
 greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+# A copy of the built data folder in $scratch/$1 to damage; echoes its path.
+copyRun() {
+  rm -rf "${scratch:?}/$1"
+  mkdir -p "$scratch/$1"
+  cp -r "$run/datlib" "$scratch/$1/"
+  echo "$scratch/$1"
+}
+
+# Plays the game briefly in folder $1, its standard error into $2: the
+# software rasterizer notice (if shown) dismissed, Return on the title, a
+# moment of play, Escape. Sets exitStatus (empty when it did not end; the
+# game is then killed).
+playBriefly() {
+  local box win
+  (cd "$1" && exec "$game" 2>"$2") &
+  pid=$!
+  box=$(waitWindow D3D 30) && xdotool key --window "$box" Return 2>/dev/null
+  win=$(waitWindow Kestrelmoor 20) && xdotool windowfocus --sync "$win" 2>/dev/null
+  sleep 1
+  pressKey Return
+  sleep 1
+  pressKey Escape
+  if waitExit "$pid" 30; then
+    pid=
+  else
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+    exitStatus=
+  fi
+}
+
+# 0 when the build in $build was made with the sanitizers.
+sanitizerBuild() { grep -q '^KM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; }
