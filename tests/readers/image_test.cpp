@@ -249,6 +249,8 @@ struct PaletteCase {
   PaletteSpec spec;
   int loads;
 };
+// gtest shows the case by its name.
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
 
 const PaletteCase PALETTE_CASES[] = {
     {"pal8FullPalette", {40, 8, 0, 256, {0, 7, 200, 255}}, 1},
