@@ -35,6 +35,9 @@ inline constexpr const char* SOUND_FILES[SOUND_SLOTS] = {
     "./datlib/sound/mg_bang.wav", "./datlib/sound/whit1.wav",  "./datlib/sound/whit2.wav",
 };
 
+// The sound library, loaded at run time (the stem of its name, this system's ending).
+inline constexpr const char* SOUND_LIBRARY_FILE = "./datlib/voxlet.so";
+
 inline constexpr const char* LEVEL_FILE = "./datlib/map/kmr_vob_map0.x";
 // World units per unit of the level file.
 inline constexpr float LEVEL_SCALE = 7.0f;

@@ -5,9 +5,11 @@
 #include "base/data_files.h"
 #include "base/game_state.h"
 #include "base/random.h"
+#include "effects/sound.h"
 #include "platform/platform.h"
 #include "render/level_draw.h"
 #include "render/resources.h"
+#include "shell/sound_binding.h"
 
 namespace {
 
@@ -27,7 +29,10 @@ int startUp() {
   createHudFont(0, HUD_FONT_HEIGHT);
   // The frame pacing sleeps to the millisecond.
   platform->beginTimerPeriod(1);
-  // Sound (the library and its six sounds) has its place here; this build has none.
+  // Without the library the game runs silent; a sound that does not load leaves its slot silent.
+  if (bindSoundLibrary()) {
+    for (int slot = 0; slot < SOUND_SLOTS; slot++) soundExports.DSload(SOUND_FILES[slot], slot, SOUND_VOICES);
+  }
   for (int slot = 0; slot < MESH_SLOTS; slot++) loadMesh(MESH_FILES[slot], slot);
   unloadLevel(LEVEL_SLOT);
   loadLevel(LEVEL_FILE, LEVEL_SLOT, LEVEL_SCALE);
@@ -39,7 +44,7 @@ int startUp() {
 void shutDown() {
   unloadLevel(LEVEL_SLOT);
   releaseMeshes();
-  // Sound would be unbound here; this build has none.
+  unbindSoundLibrary();
   platform->endTimerPeriod(1);
   releaseHudFont();
   releaseDevice();

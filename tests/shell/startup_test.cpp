@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/data_files.h"
+#include "effects/sound.h"
 #include "render/level_draw.h"
 #include "render/resources.h"
 #include "shell/frame.h"
 #include "shell_fixture.h"
+#include "tests/shell/stand_in/stand_in_voxlet.h"
 #include "world/level.h"
 
 namespace fs = std::filesystem;
@@ -117,8 +120,8 @@ TEST_F(StartUp, CreatesEverythingInOrderAndShutDownReleasesInReverse) {
 
   ASSERT_EQ(startUp(), 1);
   EXPECT_EQ(takeTrace(), (std::vector<std::string>{"loadGlDriver", "createGlContext", "init", "createTexture",
-                                                   "setMaterial", "createFont", "beginTimerPeriod", "createMesh:4",
-                                                   "createMesh:4", "createMesh:3"}));
+                                                   "setMaterial", "createFont", "beginTimerPeriod", "loadLibrary",
+                                                   "createMesh:4", "createMesh:4", "createMesh:3"}));
   EXPECT_EQ(gameState.screen, SCREEN_TITLE);
   EXPECT_EQ(script().timerPeriod, 1);
   EXPECT_EQ(script().messageCount, 0);
@@ -145,6 +148,47 @@ TEST_F(StartUp, CreatesEverythingInOrderAndShutDownReleasesInReverse) {
   EXPECT_EQ(level.loaded, 0);
   EXPECT_EQ(script().timerPeriod, 0);
   EXPECT_EQ(recordingLog().textureCount + recordingLog().meshCount + recordingLog().fontCount, 0u);
+}
+
+// With the sound library there, start-up binds it after the timer step and
+// loads the six sounds in slot order with four voices each before the meshes;
+// a missing sound file is only a failed load. Shutdown unbinds it after the
+// meshes are released.
+TEST_F(StartUp, BindsTheSoundLibraryAndLoadsTheSixSoundsInSlotOrder) {
+  fs::create_directories(dataDir / "datlib" / "sound");
+  fs::copy_file(KM_STAND_IN_VOXLET, dataDir / "datlib" / "voxlet.so");
+  void* handle = nullptr;
+  StandInLog* log = openStandIn((dataDir / "datlib" / "voxlet.so").string(), &handle);
+  ASSERT_NE(log, nullptr);
+  log->onCall = onPlatformCall;
+  for (int slot = 0; slot < SOUND_SLOTS; slot++)
+    if (slot != SND_HHIT) std::fclose(std::fopen(SOUND_FILES[slot], "wb"));
+  place("tiny.x", "datlib/model/w_mg.x");
+  script().libraryPassThrough = 1;
+  gameState.mainWindow = 1;
+
+  ASSERT_EQ(startUp(), 1);
+  EXPECT_EQ(takeTrace(), (std::vector<std::string>{"loadGlDriver", "createGlContext", "init", "setMaterial",
+                                                   "createFont", "beginTimerPeriod", "loadLibrary", "DSinit", "DSload",
+                                                   "DSload", "DSload", "DSload", "DSload", "DSload", "createMesh:4"}));
+  ASSERT_EQ(log->count, 7);
+  EXPECT_EQ(log->calls[0].window, reinterpret_cast<void*>(1));
+  const char* files[] = {"./datlib/sound/bangexp.wav", "./datlib/sound/hbreak.wav", "./datlib/sound/hhit.wav",
+                         "./datlib/sound/mg_bang.wav", "./datlib/sound/whit1.wav",  "./datlib/sound/whit2.wav"};
+  for (int slot = 0; slot < SOUND_SLOTS; slot++) {
+    const StandInCall& load = log->calls[1 + slot];
+    EXPECT_STREQ(load.path, files[slot]);
+    EXPECT_EQ(load.slot, slot);
+    EXPECT_EQ(load.volume, 4) << "voices";
+  }
+  EXPECT_EQ(soundExports.bound, 1);
+
+  shutDown();
+  EXPECT_EQ(takeTrace(), (std::vector<std::string>{"releaseMesh:weapon", "DSend", "freeLibrary", "endTimerPeriod",
+                                                   "releaseFont", "shutdown", "destroyGlContext"}));
+  EXPECT_EQ(soundExports.bound, 0);
+  EXPECT_EQ(soundExports.DSplay, nullptr);
+  dlclose(handle);
 }
 
 struct FailureCase {
