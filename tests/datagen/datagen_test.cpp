@@ -97,7 +97,7 @@ TEST_F(DataFolder, CheckModeFailsOnDamagedFolders) {
       {"truncated level", "map/kmr_vob_map0.x", 4000, true}, {"level texture header", "map/deck.bmp", 0, false},
       {"people sheet header", "passerby2.dds", 0, false},    {"weapon mesh header", "model/shot.x", 0, false},
       {"sound RIFF tag", "sound/hhit.wav", 0, false},        {"sound format tag", "sound/whit2.wav", 20, false},
-      {"truncated sound", "sound/mg_bang.wav", 30, true},
+      {"truncated sound", "sound/mg_bang.wav", 30, true},    {"sound sample size", "sound/hbreak.wav", 34, false},
   };
   for (const Case& c : cases) {
     fs::path copy = root / "damaged";

@@ -1,10 +1,12 @@
-// The check mode: reads a data folder through the game's own readers, as the
-// game would at start-up, and probes the level at every placement point.
+// The check mode: reads a data folder through the game's own readers (the sounds
+// through the sound library's), as the game would at start-up, and probes the
+// level at every placement point.
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,15 +20,11 @@
 #include "tools/datagen/files.h"
 #include "tools/datagen/generate.h"
 #include "tools/datagen/town.h"
+#include "voxlet/wave.h"
 #include "world/level.h"
 #include "world/trace.h"
 
 namespace {
-
-uint32_t le32(const std::vector<unsigned char>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-uint32_t le16(const std::vector<unsigned char>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 
 // Heights as printed: a hit a rounding step below 0 shows as 0.
 float shown(float y) { return std::fabs(y) < 0.0005f ? 0.0f : y; }
@@ -73,63 +71,6 @@ ProbeResult probeSquare(const FixedPoint& fp) {
 
 }  // namespace
 
-int parseWave(const std::vector<unsigned char>& b, WaveInfo& info, std::string& problem) {
-  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
-    problem = "not a RIFF WAVE file";
-    return 0;
-  }
-  uint64_t riffEnd = 8ull + le32(b, 4);
-  if (riffEnd > b.size()) {
-    problem = "RIFF size runs past the end of the file";
-    return 0;
-  }
-  bool haveFmt = false, haveData = false;
-  WaveInfo w;
-  // Chunks are found by name anywhere in the form, each padded to an even size.
-  for (uint64_t at = 12; at + 8 <= riffEnd;) {
-    uint32_t size = le32(b, at + 4);
-    uint64_t body = at + 8;
-    if (body + size > riffEnd) {
-      problem = "a chunk runs past the end of the RIFF form";
-      return 0;
-    }
-    if (std::memcmp(b.data() + at, "fmt ", 4) == 0) {
-      if (size < 16) {
-        problem = "fmt chunk shorter than 16 bytes";
-        return 0;
-      }
-      if (le16(b, body) != 1) {
-        problem = "not PCM";
-        return 0;
-      }
-      w.channels = static_cast<int>(le16(b, body + 2));
-      w.rate = static_cast<int>(le32(b, body + 4));
-      uint32_t avg = le32(b, body + 8), align = le16(b, body + 12);
-      w.bits = static_cast<int>(le16(b, body + 14));
-      if (w.channels < 1 || w.channels > 2 || (w.bits != 8 && w.bits != 16) || w.rate < 8000 || w.rate > 48000 ||
-          align != static_cast<uint32_t>(w.channels * w.bits / 8) || avg != align * static_cast<uint32_t>(w.rate)) {
-        problem = "inconsistent PCM format";
-        return 0;
-      }
-      haveFmt = true;
-    } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
-      w.dataBytes = size;
-      haveData = true;
-    }
-    at = body + size + (size & 1);
-  }
-  if (!haveFmt || !haveData) {
-    problem = haveFmt ? "no data chunk" : "no fmt chunk";
-    return 0;
-  }
-  if (w.dataBytes == 0 || w.dataBytes % static_cast<unsigned>(w.channels * w.bits / 8) != 0) {
-    problem = "data chunk empty or not whole sample frames";
-    return 0;
-  }
-  info = w;
-  return 1;
-}
-
 int checkDataFolder(const std::string& root) {
   Report r;
   // The data files' paths are relative to the folder the game runs in.
@@ -161,20 +102,24 @@ int checkDataFolder(const std::string& root) {
     std::printf("mesh    %-22s %4u faces, %zu material(s)\n", m, mesh.faceCount(), mesh.materials.size());
     if (mesh.subsets.empty()) r.fail(std::string("mesh ") + m + " has no subsets");
   }
+  // The sounds through the sound library's own reader and its rule for what plays.
   for (const char* file : SOUND_FILES) {
     const char* s = dataFileInFolder(file);
-    Bytes bytes;
-    WaveInfo info;
-    std::string problem;
-    if (!readFileBytes(base + file, bytes)) {
+    WaveFile wave;
+    WaveLayout layout;
+    if (!std::filesystem::exists(base + file)) {
       r.fail(std::string("sound ") + s + " is missing");
-    } else if (!parseWave(bytes, info, problem)) {
-      r.fail(std::string("sound ") + s + ": " + problem);
+    } else if (!readWaveFile((base + file).c_str(), &wave)) {
+      r.fail(std::string("sound ") + s + " is not a RIFF WAVE file the library reads");
+    } else if (!waveLayout(wave, &layout)) {
+      r.fail(std::string("sound ") + s + " has a format the library does not play");
+    } else if (wave.sampleBytes != layout.frames * layout.channels * layout.bytesPerSample) {
+      r.fail(std::string("sound ") + s + " ends in a partial frame");
     } else {
-      double seconds = static_cast<double>(info.dataBytes) / (info.channels * info.bits / 8) / info.rate;
-      std::printf("sound   %-22s PCM %d Hz, %d bit, %d channel(s), %.2f s\n", s, info.rate, info.bits, info.channels,
-                  seconds);
+      std::printf("sound   %-22s PCM %d Hz, %d bit, %d channel(s), %.2f s\n", s, layout.rate, layout.bytesPerSample * 8,
+                  layout.channels, static_cast<double>(layout.frames) / layout.rate);
     }
+    freeWave(&wave);
   }
 
   // The level, as start-up loads it, and its material textures through the same reader.

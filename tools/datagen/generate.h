@@ -12,10 +12,3 @@ int checkDataFolder(const std::string& root);
 // Writes the top-down picture of the generated town into an existing folder;
 // 0 with `problem` set when it cannot.
 int writeTownMap(const std::string& path, std::string& problem);
-
-// A RIFF WAVE file holding PCM samples: the format, and the problems found when not.
-struct WaveInfo {
-  int channels = 0, rate = 0, bits = 0;
-  unsigned dataBytes = 0;
-};
-int parseWave(const std::vector<unsigned char>& file, WaveInfo& info, std::string& problem);
