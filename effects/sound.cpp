@@ -4,7 +4,7 @@
 
 #include "base/camera.h"
 
-SoundExports soundExports;
+SoundExports soundExports;  // not digested: the sound library's addresses, different in every run; sound steers nothing
 
 void playSoundAt(Vec3 pos, float range, int volume, int slot) {
   if (!soundExports.bound) return;

@@ -9,7 +9,7 @@
 
 namespace {
 
-void* soundLibrary;  // the loaded library; null when none
+void* soundLibrary;  // not digested: the loaded library (null when none), a handle different in every run
 
 template <typename F>
 int findExport(void* library, const char* name, F* out) {

@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_startup needs a display (DISPLAY)\n");
     return 0;
   }
+  // Start-up opens the sound library's device: the null output unless told otherwise, so the
+  // figures do not depend on the machine's sound card.
+  setenv("ALSOFT_DRIVERS", "null", 0);
   if (chdir(KM_RUN_DIR) != 0) std::fprintf(stderr, "no data folder at %s; every slot stays empty\n", KM_RUN_DIR);
   bench = *sdlPlatform();
   bench.messageBox = answerAtOnce;

@@ -15,6 +15,9 @@ finish() {
 # Sets up a run of the game from <build-dir>: build, run, game, a scratch
 # folder, and a clean-up that stops the game and any X server we started.
 setUpGameRun() {
+  # The game opens a sound device: the null output, unless a script sets
+  # another after this (without any device the audio libraries may print).
+  export ALSOFT_DRIVERS=null
   build=$(cd "$1" && pwd)
   run="$build/run"
   game="$run/kestrelmoor"

@@ -23,6 +23,15 @@ c=$(digest --frames 150 --seed 3 --keys "5:RETURN,40:F12,60:F12")
 [ -n "$a" ] && [ "$a" = "$b" ]; check "same seed and keys, same digest" $?
 [ "$a" != "$c" ]; check "a further key press changes the digest" $?
 
+# Sound changes nothing else: bound to the real library (on the null output),
+# the same run gives the same digest.
+if [ -f "$data/datlib/voxlet.so" ]; then
+  s=$(ALSOFT_DRIVERS=null "$tool" --data "$data" --sound --frames 150 --seed 3 --keys "5:RETURN,40:F12" 2>"$scratch/err")
+  echo "$s" | grep -q "^sound VOXLET / ver 0.5$"; check "--sound binds the sound library" $?
+  [ "$(echo "$s" | sed -n 's/^digest //p')" = "$a" ]; check "with the sound library bound, the same digest" $?
+  [ ! -s "$scratch/err" ]; check "nothing on standard error with sound" $?
+fi
+
 out=$("$tool" --data "$data" --frames 500 --keys "5:RETURN,20-30:ESCAPE")
 echo "$out" | grep -q "^frames 21 screen 1 frameCounter 21 .*(stopped by Escape)"; check "Escape ends the run after its frame" $?
 echo "$out" | grep -Eq "^runFrame us: median [0-9.]+ p95 [0-9.]+ max [0-9.]+"; check "frame times printed" $?

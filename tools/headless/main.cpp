@@ -10,6 +10,8 @@
 // The key script's items are described in tools/headless/key_script.h;
 // --script FILE reads them from a file. Checkpoints are taken every K frames
 // (--digest-every K, or every= in the script) and after the last frame.
+// --sound binds the sound library of the data folder, so its cues play while
+// the tables are digested ("sound VOXLET / ver 0.5" is printed when bound).
 //
 // Numbers are whole decimal numbers (the seed may also be 0x hexadecimal)
 // that fit 32 bits; anything else is refused with status 2. Runs longer than
@@ -33,6 +35,7 @@
 #include "base/digest.h"
 #include "base/game_state.h"
 #include "base/random.h"
+#include "effects/sound.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
 #include "shell/frame.h"
@@ -51,13 +54,14 @@ struct Options {
   uint32_t frames = 0, seed = 0, every = 0;
   int framesSet = 0, seedSet = 0, everySet = 0;
   bool tables = false;  // print each table's digest at the end too
+  bool sound = false;   // load the real sound library from the data folder
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: kestrelmoor-headless [--frames N] [--seed S] [--data DIR] [--keys SCRIPT]\n"
                "                            [--script FILE] [--digest-every K] [--tables]\n"
-               "                            [--expect FILE] [--write FILE]\n");
+               "                            [--expect FILE] [--write FILE] [--sound]\n");
 }
 
 // A whole number that fits 32 bits, nothing before or after it: decimal, or
@@ -103,6 +107,10 @@ int parseOptions(int argc, char** argv, Options& o) {
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (a == "--tables") {
       o.tables = true;
+      continue;
+    }
+    if (a == "--sound") {
+      o.sound = true;
       continue;
     }
     const bool known = a == "--frames" || a == "--seed" || a == "--data" || a == "--keys" || a == "--script" ||
@@ -251,6 +259,9 @@ int main(int argc, char** argv) {
                  options.data.empty() ? "the working directory" : options.data.c_str());
 
   platform = scriptedPlatform();
+  // With --sound the game binds datlib/voxlet.so as it would for real (on the
+  // output ALSOFT_DRIVERS names); otherwise no library is found and it runs silent.
+  scriptedState().libraryPassThrough = options.sound;
   gfx = recordingDevice();
   createMainWindow();
   if (!startUp()) {
@@ -287,6 +298,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> sorted = times.kept;
   std::sort(sorted.begin(), sorted.end());
+  std::printf("sound %s\n", soundExports.bound ? soundExports.DSver() : "none");
   std::printf("frames %u screen %d frameCounter %u fps %d deaths %d+%d%s\n", played, gameState.screen,
               gameState.frameCounter, frameClock.fps, gameState.deathTotal, gameState.deathPending,
               gameState.running ? "" : " (stopped by Escape)");
