@@ -6,7 +6,7 @@
 // actor pass into its separation scan and its queries. The level file may be
 // given as the first argument.
 //
-//   build/release/bench/motion/bench_motion --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+//   build/release/bench/motion/bench_motion --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,6 +69,9 @@ constexpr int LIVE_DECALS = 500;
 // fallen through the world for long; the restart is not timed.
 constexpr uint32_t RESTART_PERIOD = 400;
 constexpr uint32_t WARM_UP_FRAMES = 20;
+// Frames per run of each benchmark: the passes are timed by hand, so the run
+// length is fixed rather than grown until the timed part fills a second.
+constexpr int FRAMES_PER_RUN = 400;
 
 // The new game's groups and the replenish centre, where the extra people stand.
 const float CENTRES[][2] = {{0, -35}, {-14, -24}, {16, -21}, {32, 23}, {-28, 10}, {0, 0}};
@@ -329,10 +332,20 @@ int main(int argc, char** argv) {
   for (int pass = DECALS; pass <= TOTAL; ++pass)
     benchmark::RegisterBenchmark(PASS_NAMES[pass], timePass, static_cast<Pass>(pass))
         ->UseManualTime()
+        ->Iterations(FRAMES_PER_RUN)
         ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("separation", timeSeparation, 0)->UseManualTime()->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("separation_plain", timeSeparation, 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("queries", timeQueries)->UseManualTime()->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("separation", timeSeparation, 0)
+      ->UseManualTime()
+      ->Iterations(FRAMES_PER_RUN)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("separation_plain", timeSeparation, 1)
+      ->UseManualTime()
+      ->Iterations(FRAMES_PER_RUN)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("queries", timeQueries)
+      ->UseManualTime()
+      ->Iterations(FRAMES_PER_RUN / 2)
+      ->Unit(benchmark::kMicrosecond);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   printSummary(collector);
