@@ -1,7 +1,7 @@
 // The thrown bombs and presents: the four slots of `thrownItemTable`, free
 // while their kind is 0, and the constant row of each kind in
 // `thrownKindTable`. Only the player's throw spawns an item; the crowd reads
-// where the presents lie.
+// where the presents lie; items fly, bounce and never meet people.
 //
 //   spawnThrownItem(hand, throwVelocity, yaw, THROWN_PRESENT);  // -1 when full
 #pragma once
@@ -11,6 +11,8 @@
 #include "base/vec3.h"
 
 constexpr int THROWN_SLOTS = 4;
+constexpr int32_t BOMB_FUSE_FRAMES = 160;         // a bomb explodes at this age
+constexpr int32_t PRESENT_LIFETIME_FRAMES = 400;  // a present vanishes at this age
 
 // ThrownItem.kind.
 enum : int32_t {
@@ -57,3 +59,10 @@ void digestThrownKindTable(Digest& d, const ThrownKindTable& table);
 // Fills the first free slot from index 0 (age 0) and returns its index, or -1
 // when all four are taken.
 int spawnThrownItem(const Vec3& pos, const Vec3& vel, float yaw, int kind);
+// Frees all four slots.
+void clearThrownItems();
+// One frame of flight for every item: move, slow, bounce off the level; a
+// bomb blinks and at its fuse explodes (smoke, sound and a blast that pushes,
+// wounds and bloodies everyone in sight within 20); a present vanishes in
+// smoke at the end of its life and clears GameState.presentActive.
+void updateThrownItems();

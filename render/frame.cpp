@@ -7,6 +7,7 @@
 #include "render/hud.h"
 #include "render/mesh_draw.h"
 #include "render/resources.h"
+#include "render/thrown_draw.h"
 #include "world/vector.h"
 
 namespace {
@@ -38,7 +39,7 @@ void drawScene() {
   // The meshes are lit by the one light and the white material.
   gfx->setRenderState(RS_LIGHTING, 1);
   drawLevel(0);
-  // The thrown bombs and presents are drawn here.
+  drawThrownItems();
   // The weapon in the player's hand is drawn here, only while the player's slot is in use.
 
   // Everything from here on shows its texture and vertex colour unlit.
