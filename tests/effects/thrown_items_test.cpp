@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "base/game_state.h"
+#include "base/random.h"
+#include "base/slots.h"
 #include "effects/particles.h"
-#include "render/resources.h"
-#include "shell/game_state.h"
-#include "shell/random.h"
 #include "tests/world/world_fixtures.h"
 #include "world/level.h"
 
@@ -26,10 +26,10 @@ class ThrownItemTest : public ::testing::Test {
     std::memset(&particleTable, 0, sizeof particleTable);
     std::memset(&decalTable, 0, sizeof decalTable);
     std::memset(&gameState, 0, sizeof gameState);
-    unloadLevel(0);
+    clearLevel(0);
     seedRandom(99);
   }
-  void TearDown() override { unloadLevel(0); }
+  void TearDown() override { clearLevel(0); }
 
   static int liveParticles(int type) {
     int n = 0;
@@ -89,11 +89,12 @@ TEST_F(ThrownItemTest, MovesFirstThenDragThenGravity) {
 
 TEST_F(ThrownItemTest, BouncesOffAFloorAndAWall) {
   std::vector<Triangle> t;
-  addQuad(t, {-50.3f, 0, -50.3f}, {-50.3f, 0, 50.3f}, {50.3f, 0, 50.3f}, {50.3f, 0, -50.3f});    // floor, up
-  addQuad(t, {10, -5.3f, -50.3f}, {10, 30.3f, -50.3f}, {10, 30.3f, 50.3f}, {10, -5.3f, 50.3f});  // wall at x = 10
+  addQuad(t, {-50.3f, 0, -50.3f}, {-50.3f, 0, 50.3f}, {50.3f, 0, 50.3f}, {50.3f, 0, -50.3f});  // floor, up
+  addQuad(t, {10, -5.3f, 50.3f}, {10, 30.3f, 50.3f}, {10, 30.3f, -50.3f},
+          {10, -5.3f, -50.3f});  // wall at x = 10, facing -x
   ASSERT_TRUE(loadTriangles(t));
   // Straight down onto the floor: kept 1 % short of the hit, thrown back up by the head-on factor.
-  spawnThrownItem({0.2f, 0.5f, 0.2f}, {0, -1.0f, 0}, 0, THROWN_PRESENT);
+  spawnThrownItem({0.2f, 0.5f, 0.7f}, {0, -1.0f, 0}, 0, THROWN_PRESENT);
   updateThrownItems();
   const ThrownItem& drop = thrownItemTable.slots[0];
   EXPECT_NEAR(drop.pos.y, 0.005f, 1e-6f);
@@ -107,6 +108,13 @@ TEST_F(ThrownItemTest, BouncesOffAFloorAndAWall) {
   EXPECT_LT(bomb.vel.x, 0.0f);
   EXPECT_NEAR(bomb.vel.x, -0.28f, 1e-5f);
   EXPECT_EQ(liveParticles(TEX_SMOKE), 0);  // no smoke or sound on a bounce
+  // Into the wall from behind: thrown back as well, and the item flies on.
+  spawnThrownItem({10.5f, 2.2f, 0.7f}, {-1.0f, 0, 0}, 0, THROWN_PRESENT);
+  updateThrownItems();
+  const ThrownItem& back = thrownItemTable.slots[2];
+  EXPECT_EQ(back.kind, THROWN_PRESENT);
+  EXPECT_GT(back.vel.x, 0.0f);
+  EXPECT_GT(back.pos.x, 10.0f);
 }
 
 TEST_F(ThrownItemTest, ABombBlinksSevenTimesThenExplodesAt160) {
@@ -130,7 +138,6 @@ TEST_F(ThrownItemTest, ABombBlinksSevenTimesThenExplodesAt160) {
 TEST_F(ThrownItemTest, ExplosionSmokeInItsOrder) {
   spawnThrownItem({1, 2, 3}, {0, 0, 0}, 0, THROWN_BOMB);
   thrownItemTable.slots[0].age = BOMB_FUSE_FRAMES - 1;
-  thrownItemTable.slots[0].vel = {0, 0.04f, 0};  // after drag and gravity it stands still
   updateThrownItems();
   ASSERT_EQ(thrownItemTable.slots[0].kind, THROWN_FREE);
   // Flash, dark cloud, the ring of eight, the three dark puffs: 13 smoke particles in slot order.
@@ -183,7 +190,7 @@ Actor& personTenAway(int slot) {
 
 TEST_F(ThrownItemTest, APersonInFullViewTakesTwoBlowsWithASprayEach) {
   Actor& a = personTenAway(7);
-  spawnThrownItem({0, 0.65f, 0}, {0, 0.04f, 0}, 0, THROWN_BOMB);  // centre at y 0.75
+  spawnThrownItem({0, 0.65f, 0}, {0, 0, 0}, 0, THROWN_BOMB);  // centre at y 0.75
   thrownItemTable.slots[0].age = BOMB_FUSE_FRAMES - 1;
   updateThrownItems();
   EXPECT_NEAR(a.health, 100.0f - 62.0f, 1e-3f);
@@ -219,7 +226,7 @@ TEST_F(ThrownItemTest, TheRadiusAndTheSprayThresholdAreStrict) {
     std::memset(&particleTable, 0, sizeof particleTable);
     // Chest at 1.275 above feet at 0: blast centre at the chest's height.
     Actor& a = place(3, c.dist, 0.0f, 0.0f, 1);
-    spawnThrownItem({0, 1.175f, 0}, {0, 0.04f, 0}, 0, THROWN_BOMB);
+    spawnThrownItem({0, 1.175f, 0}, {0, 0, 0}, 0, THROWN_BOMB);
     thrownItemTable.slots[0].age = BOMB_FUSE_FRAMES - 1;
     updateThrownItems();
     float d = std::fabs(1.275f - (1.175f + 0.1f));
@@ -235,7 +242,7 @@ TEST_F(ThrownItemTest, AWallBeforeTheChestButNotTheLegsLeavesOneBlow) {
   addQuad(t, {5, 0.8f, -10.3f}, {5, 10.3f, -10.3f}, {5, 10.3f, 10.3f}, {5, 0.8f, 10.3f});
   ASSERT_TRUE(loadTriangles(t));
   Actor& a = personTenAway(4);
-  spawnThrownItem({0, 0.65f, 0}, {0, 0.04f, 0}, 0, THROWN_BOMB);
+  spawnThrownItem({0, 0.65f, 0}, {0, 0, 0}, 0, THROWN_BOMB);
   thrownItemTable.slots[0].age = BOMB_FUSE_FRAMES - 1;
   updateThrownItems();
   EXPECT_NEAR(a.health, 100.0f - 31.0f, 1e-3f);
@@ -245,7 +252,7 @@ TEST_F(ThrownItemTest, AWallBeforeTheChestButNotTheLegsLeavesOneBlow) {
 TEST_F(ThrownItemTest, ThePlayerSurvivesItsOwnBombAndIsPushed) {
   Actor& player = place(0, 0.3f, 0.0f, 0.0f, PLAYER_KIND);
   gameState.playerActor = 0;
-  spawnThrownItem({0, 0.0f, 0}, {0, 0.04f, 0}, 0, THROWN_BOMB);
+  spawnThrownItem({0, 0.0f, 0}, {0, 0, 0}, 0, THROWN_BOMB);
   thrownItemTable.slots[0].age = BOMB_FUSE_FRAMES - 1;
   updateThrownItems();
   EXPECT_LT(player.health, 2000.0f);
@@ -264,6 +271,7 @@ TEST_F(ThrownItemTest, APresentLiesFourHundredFramesThenVanishesAndClearsTheFlag
   EXPECT_EQ(thrownItemTable.slots[0].kind, THROWN_PRESENT);
   EXPECT_EQ(gameState.presentActive, 1);
   EXPECT_EQ(liveParticles(TEX_SMOKE), 0);
+  thrownItemTable.slots[0].vel = {0, 0, 0};
   updateThrownItems();
   EXPECT_EQ(thrownItemTable.slots[0].kind, THROWN_FREE);
   EXPECT_EQ(gameState.presentActive, 0);
