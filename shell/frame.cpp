@@ -7,6 +7,7 @@
 #include "actors/movement.h"
 #include "base/game_state.h"
 #include "effects/particles.h"
+#include "effects/thrown_items.h"
 #include "platform/platform.h"
 #include "render/frame.h"
 #include "shell/new_game.h"
@@ -34,6 +35,7 @@ void runPlayingPasses() {
   readPlayerInput();
   updateActors();
   if (!gameState.crowdFrozen) updateCrowd();
+  updateThrownItems();
   // The pending deaths join the total once 41 frames have passed since the latest one.
   if (gameState.deathPending > 0 && gameState.lastKillFrame + DEATH_FOLD_FRAMES < gameState.frameCounter) {
     gameState.deathTotal += gameState.deathPending;

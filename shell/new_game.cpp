@@ -6,6 +6,7 @@
 #include "base/camera.h"
 #include "base/game_state.h"
 #include "effects/particles.h"
+#include "effects/thrown_items.h"
 #include "platform/platform.h"
 
 namespace {
@@ -25,10 +26,11 @@ constexpr int32_t START_VIEW_MODE = 2;
 }  // namespace
 
 void newGame() {
-  // The bullet and thrown-item tables are emptied here as well.
+  // Every dynamic table is emptied first.
   clearParticles();
   clearDecals();
   clearActors();
+  clearThrownItems();
 
   gameState.lastKillFrame = 0;
   gameState.deathPending = 0;

@@ -10,6 +10,7 @@
 #include "base/camera.h"
 #include "base/game_state.h"
 #include "effects/particles.h"
+#include "effects/thrown_items.h"
 #include "platform/scripted_platform.h"
 
 namespace {
@@ -47,12 +48,14 @@ TEST_F(NewGameTest, NewGameResetsCountersModesAndCamera) {
   camera.roll = 0.3f;
   for (Particle& p : particleTable.slots) p.life = -1;
   for (Decal& d : decalTable.slots) d.life = 40;
+  for (ThrownItem& t : thrownItemTable.slots) t.kind = THROWN_PRESENT;
 
   newGame();
 
   for (const Actor& a : actorTable.slots) EXPECT_EQ(a.kind, 0);
   for (const Particle& p : particleTable.slots) ASSERT_EQ(p.life, 0);
   for (const Decal& d : decalTable.slots) ASSERT_EQ(d.life, 0);
+  for (const ThrownItem& t : thrownItemTable.slots) ASSERT_EQ(t.kind, THROWN_FREE);
   EXPECT_EQ(gameState.lastKillFrame, 0u);
   EXPECT_EQ(gameState.deathPending, 0);
   EXPECT_EQ(gameState.deathTotal, 0);
