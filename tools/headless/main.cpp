@@ -12,6 +12,9 @@
 // (--digest-every K, or every= in the script) and after the last frame.
 // --sound binds the sound library of the data folder, so its cues play while
 // the tables are digested ("sound VOXLET / ver 0.5" is printed when bound).
+// --crowd-stats K prints every K frames where the people stand (by level
+// band), how many fell out of the world, and how many gather at the
+// gathering point and around a present.
 //
 // Numbers are whole decimal numbers (the seed may also be 0x hexadecimal)
 // that fit 32 bits; anything else is refused with status 2. Runs longer than
@@ -40,6 +43,7 @@
 #include "platform/scripted_platform.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
+#include "tools/headless/crowd_stats.h"
 #include "tools/headless/key_script.h"
 #include "tools/headless/replay_digests.h"
 
@@ -55,13 +59,15 @@ struct Options {
   int framesSet = 0, seedSet = 0, everySet = 0;
   bool tables = false;  // print each table's digest at the end too
   bool sound = false;   // load the real sound library from the data folder
+  uint32_t crowdStatsEvery = 0;
 };
 
 void usage() {
   std::fprintf(stderr,
                "usage: kestrelmoor-headless [--frames N] [--seed S] [--data DIR] [--keys SCRIPT]\n"
                "                            [--script FILE] [--digest-every K] [--tables]\n"
-               "                            [--expect FILE] [--write FILE] [--sound]\n");
+               "                            [--expect FILE] [--write FILE] [--sound]\n"
+               "                            [--crowd-stats K]\n");
 }
 
 // A whole number that fits 32 bits, nothing before or after it: decimal, or
@@ -114,7 +120,7 @@ int parseOptions(int argc, char** argv, Options& o) {
       continue;
     }
     const bool known = a == "--frames" || a == "--seed" || a == "--data" || a == "--keys" || a == "--script" ||
-                       a == "--digest-every" || a == "--expect" || a == "--write";
+                       a == "--digest-every" || a == "--expect" || a == "--write" || a == "--crowd-stats";
     if (!known) {
       std::fprintf(stderr, "kestrelmoor-headless: unknown argument \"%s\"\n", a.c_str());
       usage();
@@ -148,6 +154,12 @@ int parseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--digest-every") {
       if (!numberOption(a, value, false, o.every)) return 0;
       o.everySet = 1;
+    } else if (a == "--crowd-stats") {
+      if (!numberOption(a, value, false, o.crowdStatsEvery)) return 0;
+      if (o.crowdStatsEvery == 0) {
+        std::fprintf(stderr, "kestrelmoor-headless: --crowd-stats needs a number of frames above 0\n");
+        return 0;
+      }
     } else if (a == "--expect") {
       o.expectPath = absolute(value);
     } else if (a == "--write") {
@@ -276,13 +288,17 @@ int main(int argc, char** argv) {
   FrameTimes times;
   Progress progress;
   std::vector<Checkpoint> checkpoints;
+  CrowdStats crowdStats;
+  crowdStats.every = options.crowdStatsEvery;
   uint32_t played = 0;
   for (uint32_t frame = 0; frame < options.frames && gameState.running; frame++) {
     applyKeyScript(options.script, frame);
     recordingLog().clearCalls();
+    crowdStatsBeforeFrame(crowdStats);
     auto start = std::chrono::steady_clock::now();
     runFrame();
     auto end = std::chrono::steady_clock::now();
+    crowdStatsAfterFrame(crowdStats, frame);
     times.add(std::chrono::duration<double, std::micro>(end - start).count());
     played++;
     if (options.every && played % options.every == 0) {
