@@ -147,10 +147,28 @@ struct Uniforms {
   GLint texture, textured, colorStage, alphaStage, alphaTest, alphaFunc, alphaRef;
 };
 
-// The shader pair and where its uniforms lie.
+// What one draw hands the shaders, as uploaded.
+struct DrawUniforms {
+  GLint screenSpace;
+  float worldViewProj[16];
+  float normalMatrix[9];
+  GLint lighting, hasColor;
+  float material[3][4];  // diffuse, ambient, emissive
+  float ambient[4];
+  float lightToward[MAX_LIGHTS][3];
+  float lightDiffuse[MAX_LIGHTS][4];
+  float lightAmbient[MAX_LIGHTS][4];
+  GLint textured;
+  GLint colorStage[3], alphaStage[3];
+  GLint alphaTest, alphaFunc, alphaRef;
+};
+
+// The shader pair, where its uniforms lie and the values they hold.
 struct Program {
   GLuint id;
   Uniforms u;
+  int holdsValues;  // 0 until its first draw
+  DrawUniforms held;
 };
 
 struct MeshSlot {
@@ -175,12 +193,21 @@ struct DeviceState {
   int up;
   Program programs[2];  // with the alpha test, and without it
   const Program* current;
+  GLuint boundTexture;  // the texture bound to unit 0
+  // Every draw uploads all its uniforms and binds again, as a reference for
+  // the uploads of what changed only (glDeviceUploadEveryDraw).
+  int uploadEveryDraw;
   GLuint streamVao, streamVbo, sampler;
   // The frame is drawn off screen into a colour buffer without alpha and a
   // 16-bit depth buffer, whatever the window's visual offers, and copied to
   // the window at present.
   GLuint frameBuffer, colorBuffer, depthBuffer;
   GLintptr streamOffset;
+  // Where the stream's attributes point: the format and stride they were
+  // pointed for and the byte offset of vertex 0.
+  uint32_t streamFvf, streamStride;
+  GLintptr streamBase;
+  GLuint boundVao;
   float viewportW, viewportH;
   GLenum (*resetStatus)();
   int resetInjected, lost;
@@ -196,7 +223,7 @@ struct DeviceState {
   Light lights[MAX_LIGHTS];
   int lightOn[MAX_LIGHTS];
   Mat4 world, view, projection;
-  int transformsDirty;
+  int transformsDirty, lightsDirty;
   float worldViewProj[16];
   float normalMatrix[9];
   float lightToward[MAX_LIGHTS][3];
@@ -348,6 +375,9 @@ void updateTransforms() {
 
   // Lights are evaluated in view space, as the fixed pipeline does: the
   // direction the light travels, turned by the view and normalised, reversed.
+  // They move only with the view and the lights themselves.
+  if (!dev.lightsDirty) return;
+  dev.lightsDirty = 0;
   float view3[3][3];
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) view3[r][c] = dev.view.m[r][c];
@@ -403,55 +433,111 @@ int drawMayDiscard(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
   return !(textureAlphaOne && diffuseAlphaOne && alphaPasses(func, 255, ref));
 }
 
-// Chooses the program for a draw in format fvf and uploads its per-draw uniforms.
-void prepareDraw(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
-  updateTransforms();
-  const Program* program = &dev.programs[drawMayDiscard(fvf, texture, vertexAlphaOne) ? 0 : 1];
-  if (program != dev.current) {
-    glUseProgram(program->id);
-    dev.current = program;
-  }
-  const Uniforms& u = program->u;
-  glUniform1i(u.screenSpace, (fvf & FVF_XYZRHW) ? 1 : 0);
-  glUniformMatrix4fv(u.worldViewProj, 1, GL_FALSE, dev.worldViewProj);
-  glUniformMatrix3fv(u.normalMatrix, 1, GL_TRUE, dev.normalMatrix);
-  glUniform1i(u.lighting, dev.renderStates[RS_LIGHTING] ? 1 : 0);
-  glUniform1i(u.hasColor, (fvf & FVF_DIFFUSE) ? 1 : 0);
+// The values a draw hands the shaders, gathered from the device's state.
+DrawUniforms gatherUniforms(uint32_t fvf, TextureId texture) {
+  DrawUniforms d;
+  d.screenSpace = (fvf & FVF_XYZRHW) ? 1 : 0;
+  std::memcpy(d.worldViewProj, dev.worldViewProj, sizeof d.worldViewProj);
+  std::memcpy(d.normalMatrix, dev.normalMatrix, sizeof d.normalMatrix);
+  d.lighting = dev.renderStates[RS_LIGHTING] ? 1 : 0;
+  d.hasColor = (fvf & FVF_DIFFUSE) ? 1 : 0;
   const Material& m = dev.material;
-  glUniform4f(u.materialDiffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
-  glUniform4f(u.materialAmbient, m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
-  glUniform4f(u.materialEmissive, m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
+  const ColorValue* colours[3] = {&m.diffuse, &m.ambient, &m.emissive};
+  for (int k = 0; k < 3; ++k) {
+    d.material[k][0] = colours[k]->r;
+    d.material[k][1] = colours[k]->g;
+    d.material[k][2] = colours[k]->b;
+    d.material[k][3] = colours[k]->a;
+  }
   const uint32_t amb = dev.renderStates[RS_AMBIENT];
-  glUniform4f(u.ambient, channel(amb, 16), channel(amb, 8), channel(amb, 0), channel(amb, 24));
-  float toward[MAX_LIGHTS][3], diffuse[MAX_LIGHTS][4], ambient[MAX_LIGHTS][4];
+  d.ambient[0] = channel(amb, 16);
+  d.ambient[1] = channel(amb, 8);
+  d.ambient[2] = channel(amb, 0);
+  d.ambient[3] = channel(amb, 24);
   for (int i = 0; i < MAX_LIGHTS; ++i) {
     const Light& l = dev.lights[i];
     const float on = dev.lightOn[i] ? 1.0f : 0.0f;
-    for (int c = 0; c < 3; ++c) toward[i][c] = dev.lightToward[i][c] * on;
-    const float d[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
-    const float a[4] = {l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};
+    for (int c = 0; c < 3; ++c) d.lightToward[i][c] = dev.lightToward[i][c] * on;
+    const float df[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
+    const float am[4] = {l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};
     for (int c = 0; c < 4; ++c) {
-      diffuse[i][c] = d[c] * on;
-      ambient[i][c] = a[c] * on;
+      d.lightDiffuse[i][c] = df[c] * on;
+      d.lightAmbient[i][c] = am[c] * on;
     }
   }
-  glUniform3fv(u.lightToward, MAX_LIGHTS, &toward[0][0]);
-  glUniform4fv(u.lightDiffuse, MAX_LIGHTS, &diffuse[0][0]);
-  glUniform4fv(u.lightAmbient, MAX_LIGHTS, &ambient[0][0]);
-
-  const GLuint tex = texture > 0 && texture <= GFX_MAX_TEXTURES ? dev.textures[texture] : 0;
-  glUniform1i(u.textured, tex ? 1 : 0);
+  d.textured = texture > 0 && texture <= GFX_MAX_TEXTURES && dev.textures[texture] ? 1 : 0;
   const uint32_t* st = dev.stageStates;
-  glUniform3i(u.colorStage, static_cast<GLint>(st[TSS_COLOROP]), static_cast<GLint>(st[TSS_COLORARG1] & 0xF),
-              static_cast<GLint>(st[TSS_COLORARG2] & 0xF));
-  glUniform3i(u.alphaStage, static_cast<GLint>(st[TSS_ALPHAOP]), static_cast<GLint>(st[TSS_ALPHAARG1] & 0xF),
-              static_cast<GLint>(st[TSS_ALPHAARG2] & 0xF));
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glUniform1i(u.alphaTest, dev.renderStates[RS_ALPHATESTENABLE] ? 1 : 0);
-  glUniform1i(u.alphaFunc, static_cast<GLint>(dev.renderStates[RS_ALPHAFUNC]));
-  glUniform1i(u.alphaRef, static_cast<GLint>(dev.renderStates[RS_ALPHAREF] & 0xFFu));
-  // Depth writes stay on for everything, blended sprites included.
-  glDepthMask(GL_TRUE);
+  d.colorStage[0] = static_cast<GLint>(st[TSS_COLOROP]);
+  d.colorStage[1] = static_cast<GLint>(st[TSS_COLORARG1] & 0xF);
+  d.colorStage[2] = static_cast<GLint>(st[TSS_COLORARG2] & 0xF);
+  d.alphaStage[0] = static_cast<GLint>(st[TSS_ALPHAOP]);
+  d.alphaStage[1] = static_cast<GLint>(st[TSS_ALPHAARG1] & 0xF);
+  d.alphaStage[2] = static_cast<GLint>(st[TSS_ALPHAARG2] & 0xF);
+  d.alphaTest = dev.renderStates[RS_ALPHATESTENABLE] ? 1 : 0;
+  d.alphaFunc = static_cast<GLint>(dev.renderStates[RS_ALPHAFUNC]);
+  d.alphaRef = static_cast<GLint>(dev.renderStates[RS_ALPHAREF] & 0xFFu);
+  return d;
+}
+
+// Whether a uniform's value must go to the program: when it differs from
+// what the program holds, or on every draw when the device is told so.
+template <typename T>
+bool changed(const T& now, T& held, int programFresh) {
+  if (!programFresh && !dev.uploadEveryDraw && std::memcmp(&now, &held, sizeof now) == 0) return false;
+  std::memcpy(&held, &now, sizeof now);
+  return true;
+}
+
+// Chooses the program for a draw in format fvf and hands it what changed
+// since its last draw. A program keeps its uniforms between uses, so each
+// program remembers the values it holds; a driver then revalidates only the
+// stages whose values moved.
+void prepareDraw(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
+  updateTransforms();
+  Program* program = &dev.programs[drawMayDiscard(fvf, texture, vertexAlphaOne) ? 0 : 1];
+  if (program != dev.current || dev.uploadEveryDraw) {
+    glUseProgram(program->id);
+    dev.current = program;
+  }
+  const DrawUniforms now = gatherUniforms(fvf, texture);
+  DrawUniforms& held = program->held;
+  const int fresh = !program->holdsValues;
+  program->holdsValues = 1;
+  const Uniforms& u = program->u;
+  if (changed(now.screenSpace, held.screenSpace, fresh)) glUniform1i(u.screenSpace, now.screenSpace);
+  if (changed(now.worldViewProj, held.worldViewProj, fresh))
+    glUniformMatrix4fv(u.worldViewProj, 1, GL_FALSE, now.worldViewProj);
+  if (changed(now.normalMatrix, held.normalMatrix, fresh))
+    glUniformMatrix3fv(u.normalMatrix, 1, GL_TRUE, now.normalMatrix);
+  if (changed(now.lighting, held.lighting, fresh)) glUniform1i(u.lighting, now.lighting);
+  if (changed(now.hasColor, held.hasColor, fresh)) glUniform1i(u.hasColor, now.hasColor);
+  if (changed(now.material, held.material, fresh)) {
+    glUniform4fv(u.materialDiffuse, 1, now.material[0]);
+    glUniform4fv(u.materialAmbient, 1, now.material[1]);
+    glUniform4fv(u.materialEmissive, 1, now.material[2]);
+  }
+  if (changed(now.ambient, held.ambient, fresh)) glUniform4fv(u.ambient, 1, now.ambient);
+  if (changed(now.lightToward, held.lightToward, fresh))
+    glUniform3fv(u.lightToward, MAX_LIGHTS, &now.lightToward[0][0]);
+  if (changed(now.lightDiffuse, held.lightDiffuse, fresh))
+    glUniform4fv(u.lightDiffuse, MAX_LIGHTS, &now.lightDiffuse[0][0]);
+  if (changed(now.lightAmbient, held.lightAmbient, fresh))
+    glUniform4fv(u.lightAmbient, MAX_LIGHTS, &now.lightAmbient[0][0]);
+  if (changed(now.textured, held.textured, fresh)) glUniform1i(u.textured, now.textured);
+  if (changed(now.colorStage, held.colorStage, fresh)) glUniform3iv(u.colorStage, 1, now.colorStage);
+  if (changed(now.alphaStage, held.alphaStage, fresh)) glUniform3iv(u.alphaStage, 1, now.alphaStage);
+  if (changed(now.alphaTest, held.alphaTest, fresh)) glUniform1i(u.alphaTest, now.alphaTest);
+  if (changed(now.alphaFunc, held.alphaFunc, fresh)) glUniform1i(u.alphaFunc, now.alphaFunc);
+  if (changed(now.alphaRef, held.alphaRef, fresh)) glUniform1i(u.alphaRef, now.alphaRef);
+
+  const GLuint tex = now.textured ? dev.textures[texture] : 0;
+  if (tex != dev.boundTexture || dev.uploadEveryDraw) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    dev.boundTexture = tex;
+  }
+  // Depth writes stay on for everything, blended sprites included; only a
+  // clear touches the mask, and it leaves it on.
+  if (dev.uploadEveryDraw) glDepthMask(GL_TRUE);
 }
 
 // Points the stream's attributes at one vertex layout starting at base.
@@ -607,6 +693,7 @@ void setDefaultStates() {
   std::memset(dev.lightOn, 0, sizeof dev.lightOn);
   dev.world = dev.view = dev.projection = matrixIdentity();
   dev.transformsDirty = 1;
+  dev.lightsDirty = 1;
   dev.fvf = 0;
   dev.texture = 0;
 }
@@ -636,6 +723,7 @@ int devInit() {
   glBindBuffer(GL_ARRAY_BUFFER, dev.streamVbo);
   glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
   glEnableVertexAttribArray(ATTR_POSITION);
+  dev.boundVao = dev.streamVao;
 
   GLint vp[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, vp);
@@ -702,6 +790,7 @@ void devSetLight(int index, const Light& l) {
   if (index < 0 || index >= MAX_LIGHTS) return;
   dev.lights[index] = l;
   dev.transformsDirty = 1;
+  dev.lightsDirty = 1;
 }
 
 void devLightEnable(int index, int on) {
@@ -725,6 +814,7 @@ void devSetTransform(TransformType type, const Mat4& m) {
     dev.world = m;
   } else if (type == TRANSFORM_VIEW) {
     dev.view = m;
+    dev.lightsDirty = 1;
   } else if (type == TRANSFORM_PROJECTION) {
     dev.projection = m;
   } else {
@@ -794,20 +884,40 @@ void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* v
     }
     return;
   }
-  glBindVertexArray(dev.streamVao);
-  glBindBuffer(GL_ARRAY_BUFFER, dev.streamVbo);
+  if (dev.boundVao != dev.streamVao || dev.uploadEveryDraw) {
+    glBindVertexArray(dev.streamVao);
+    glBindBuffer(GL_ARRAY_BUFFER, dev.streamVbo);
+    dev.boundVao = dev.streamVao;
+  }
   // Append, and hand the driver a fresh store when full, so no draw waits for
-  // the GPU to finish with vertices it already has.
-  GLintptr offset = (dev.streamOffset + 15) & ~static_cast<GLintptr>(15);
+  // the GPU to finish with vertices it already has. While the format and
+  // stride stay the same, a draw lands on a whole vertex past where the
+  // attributes point and names its first vertex, so they need not move.
+  const int sameLayout = dev.streamFvf == fvf && dev.streamStride == stride && !dev.uploadEveryDraw;
+  GLintptr offset;
+  if (sameLayout) {
+    const GLintptr past = dev.streamOffset - dev.streamBase;
+    offset = dev.streamBase + (past + stride - 1) / stride * stride;
+  } else {
+    offset = (dev.streamOffset + 15) & ~static_cast<GLintptr>(15);
+  }
+  int repoint = !sameLayout;
   if (offset + bytes > STREAM_BYTES) {
     glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
     offset = 0;
+    repoint = 1;
   }
   glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, vertices);
   dev.streamOffset = offset + bytes;
-  bindStreamLayout(layout, stride, offset);
+  if (repoint) {
+    bindStreamLayout(layout, stride, offset);
+    dev.streamFvf = fvf;
+    dev.streamStride = stride;
+    dev.streamBase = offset;
+  }
+  const GLint first = static_cast<GLint>((offset - dev.streamBase) / stride);
   prepareDraw(fvf, texture, layout.colorOffset >= 0 && vertexAlphasOne(vertices, count, stride, layout.colorOffset));
-  glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
+  glDrawArrays(glPrimitive(type), first, static_cast<GLsizei>(count));
 }
 
 void devDrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
@@ -820,7 +930,10 @@ void devDrawSubset(MeshId mesh, uint32_t subset) {
   if (!m.vao || subset >= m.subsets.size()) return;
   const MeshSubset& s = m.subsets[subset];
   if (s.faceCount == 0) return;
-  glBindVertexArray(m.vao);
+  if (dev.boundVao != m.vao || dev.uploadEveryDraw) {
+    glBindVertexArray(m.vao);
+    dev.boundVao = m.vao;
+  }
   glVertexAttrib4f(ATTR_COLOR, 1.0f, 1.0f, 1.0f, 1.0f);
   prepareDraw(FVF_MESH, dev.texture, 1);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.faceCount * 3), GL_UNSIGNED_SHORT,
@@ -903,7 +1016,9 @@ TextureId devCreateTexture(const Image& image, uint32_t mipLevels) {
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+  // Making a texture binds it and then none, whatever was bound before.
   glBindTexture(GL_TEXTURE_2D, 0);
+  dev.boundTexture = 0;
   if (glGetError() != GL_NO_ERROR) {
     glDeleteTextures(1, &tex);
     return 0;
@@ -955,6 +1070,7 @@ MeshId devCreateMesh(const MeshData& mesh) {
   glVertexAttribPointer(ATTR_UV, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
   glBindVertexArray(dev.streamVao);
   glBindBuffer(GL_ARRAY_BUFFER, dev.streamVbo);
+  dev.boundVao = dev.streamVao;
   slot.subsets = mesh.subsets;
   if (glGetError() != GL_NO_ERROR) {
     devReleaseMesh(id);
@@ -973,6 +1089,7 @@ void devReleaseMesh(MeshId mesh) {
   MeshSlot& m = dev.meshes[mesh];
   if (!m.vao) return;
   glBindVertexArray(dev.streamVao);
+  dev.boundVao = dev.streamVao;
   glDeleteBuffers(1, &m.vbo);
   glDeleteBuffers(1, &m.ibo);
   glDeleteVertexArrays(1, &m.vao);
@@ -1079,6 +1196,8 @@ int glDeviceReadPixels(int x, int y, int w, int h, uint32_t* argbOut) {
 }
 
 void glDeviceInjectReset() { dev.resetInjected = 1; }
+
+void glDeviceUploadEveryDraw(int on) { dev.uploadEveryDraw = on ? 1 : 0; }
 
 int rendererIsSoftware(const char* renderer) {
   if (!renderer) return 0;

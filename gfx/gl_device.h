@@ -18,5 +18,11 @@ int glDeviceReadPixels(int x, int y, int w, int h, uint32_t* argbOut);
 // The next present reports a context reset, as the robustness extension would.
 void glDeviceInjectReset();
 
+// With on = 1 every draw uploads all its uniforms and binds its program,
+// vertex array and texture again, whether they changed or not; with 0 (the
+// default) a draw sends only what changed since the last. Both draw the same
+// pixels; tests and benchmarks compare them.
+void glDeviceUploadEveryDraw(int on);
+
 // 1 when a GL renderer string names a software rasterizer (llvmpipe, softpipe, swrast).
 int rendererIsSoftware(const char* renderer);
