@@ -4,6 +4,7 @@
 #include "base/game_state.h"
 #include "gfx/device.h"
 #include "gfx/matrix.h"
+#include "render/effects_draw.h"
 #include "render/hud.h"
 #include "render/mesh_draw.h"
 #include "render/resources.h"
@@ -46,7 +47,9 @@ void drawScene() {
   gfx->setRenderState(RS_LIGHTING, 0);
   // The bullets are drawn here, then the people.
   gfx->setVertexFormat(FVF_POS_COLOR_TEX);
-  // The decals are drawn here, then the particles sorted far to near.
+  drawDecals();
+  // Sorted far to near, so that the blended sprites overlap as they should.
+  drawParticles();
   drawHud();
 }
 

@@ -116,6 +116,23 @@ TEST_F(FrameTest, PlayingSceneOrder) {
   draw.textures[0] = 4;
   draw.textures[1] = 6;
   level.loaded = 1;
+  // One blood mark and one puff of smoke in front of the eye.
+  textureTable.slots[TEX_BLOOD1] = 44;
+  textureTable.slots[TEX_SMOKE] = 45;
+  Decal& mark = decalTable.slots[0];
+  mark.pos = {0, 0.04f, 3};
+  mark.axisU = {0, 0, -1};
+  mark.axisV = {1, 0, 0};
+  mark.size = 0.3f;
+  mark.alpha = 200;
+  mark.kind = TEX_BLOOD1;
+  mark.life = -1;
+  Particle& puff = particleTable.slots[0];
+  puff.pos = {0, 1, 4};
+  puff.size = 0.5f;
+  puff.color = {255, 255, 255, 128};
+  puff.life = 20;
+  puff.type = TEX_SMOKE;
   const std::string m = std::to_string(draw.mesh);
   log().clearCalls();
   renderFrame();
@@ -132,6 +149,12 @@ TEST_F(FrameTest, PlayingSceneOrder) {
                                         "subset " + m + ".1 tex 6",
                                         "state 137=0",  // lighting off
                                         "format 0x142",
+                                        "transform 256",  // the decals
+                                        "texture 44",
+                                        "draw 6 x2 fvf 0x142",
+                                        "transform 256",  // the particles, far to near
+                                        "texture 45",
+                                        "draw 6 x2 fvf 0x142",
                                         "text 100%",
                                         "text \x8e\x80\x96\x53\x8e\xd2\x90\x94 0 +0",
                                         "text \x8e\xe5,\x96\xb3",

@@ -13,6 +13,7 @@
 #include "actors/actor.h"
 #include "base/camera.h"
 #include "base/game_state.h"
+#include "effects/particles.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
 #include "render/frame.h"
@@ -30,6 +31,8 @@ inline void resetRenderTables() {
   std::memset(&actorTable, 0, sizeof actorTable);
   std::memset(&levelTable, 0, sizeof levelTable);
   std::memset(&levelDrawTable, 0, sizeof levelDrawTable);
+  std::memset(&particleTable, 0, sizeof particleTable);
+  std::memset(&decalTable, 0, sizeof decalTable);
 }
 
 // A mesh of one triangle per subset, made on the device in use.
