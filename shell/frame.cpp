@@ -5,10 +5,12 @@
 #include "actors/actor.h"
 #include "actors/crowd.h"
 #include "actors/movement.h"
+#include "actors/population.h"
 #include "base/game_state.h"
 #include "effects/particles.h"
 #include "effects/thrown_items.h"
 #include "platform/platform.h"
+#include "render/camera_follow.h"
 #include "render/frame.h"
 #include "shell/new_game.h"
 #include "shell/player_input.h"
@@ -28,6 +30,7 @@ void dispatchEvent(PlatformEventKind kind) {
 
 // The passes of the playing screen, in their fixed order.
 void runPlayingPasses() {
+  replenishCrowd();
   updateDecals();
   updateParticles();
   // The player's keys and mouse, after the effects have been updated and
@@ -36,6 +39,7 @@ void runPlayingPasses() {
   updateActors();
   if (!gameState.crowdFrozen) updateCrowd();
   updateThrownItems();
+  updateCamera(gameState.playerActor);
   // The pending deaths join the total once 41 frames have passed since the latest one.
   if (gameState.deathPending > 0 && gameState.lastKillFrame + DEATH_FOLD_FRAMES < gameState.frameCounter) {
     gameState.deathTotal += gameState.deathPending;

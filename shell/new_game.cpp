@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "actors/actor.h"
+#include "actors/population.h"
 #include "base/camera.h"
 #include "base/game_state.h"
 #include "effects/particles.h"
@@ -41,7 +42,10 @@ void newGame() {
   // Mouse mode 0 is mouse look off: the cursor is free again.
   platform->setMouseLook(0);
 
-  // The player is dropped onto the level here, into slot 0.
+  // The table was just emptied, so the player lands in slot 0. Without ground
+  // under the drop point the index of the previous game stays.
+  const int dropped = dropPlayer();
+  if (dropped >= 0) gameState.playerActor = dropped;
 
   // The camera starts from the player's slot even when nobody stands in it.
   camera.eye.y = START_CAMERA_HEIGHT;
@@ -56,5 +60,5 @@ void newGame() {
     camera.yaw = player.yaw - START_CAMERA_TURN;
   }
 
-  // The five groups of people are scattered here.
+  placeStartingGroups();
 }

@@ -36,6 +36,33 @@ inline int loadTriangles(const std::vector<Triangle>& triangles) {
   return scaleLevelMesh(mesh, 1.0f) && buildLevel(mesh, 0);
 }
 
+// The triangle with its corners put in the order that gives it the normal
+// whose direction has a positive dot product with `toward`.
+inline Triangle facing(Triangle t, Vec3 toward) {
+  const Vec3 e1{t.p1.x - t.p0.x, t.p1.y - t.p0.y, t.p1.z - t.p0.z};
+  const Vec3 e2{t.p2.x - t.p1.x, t.p2.y - t.p1.y, t.p2.z - t.p1.z};
+  const Vec3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+  if (n.x * toward.x + n.y * toward.y + n.z * toward.z < 0) {
+    const Vec3 p1 = t.p1;
+    t.p1 = t.p2;
+    t.p2 = p1;
+  }
+  return t;
+}
+
+// A level triangle at height y over the corners (x, z) given, facing up.
+inline Triangle flatTriangle(float y, float x0, float z0, float x1, float z1, float x2, float z2) {
+  return facing({{x0, y, z0}, {x1, y, z1}, {x2, y, z2}}, {0, 1, 0});
+}
+
+// Flat ground at height y where x + z < edge, one triangle whose other edges
+// lie 1000 beyond the town: the default edge is far away too, so no probe
+// of the town's placement squares runs along an edge (where it would fall
+// through).
+inline Triangle groundBelow(float y, float edge = 2000.0f) {
+  return flatTriangle(y, -1000.0f, -1000.0f, -1000.0f, edge + 1000.0f, edge + 1000.0f, -1000.0f);
+}
+
 // Two triangles of the quad a, b, c, d (in order around it).
 inline void addQuad(std::vector<Triangle>& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
   out.push_back({a, b, c});
