@@ -7,6 +7,7 @@
 #include "render/effects_draw.h"
 #include "render/hud.h"
 #include "render/mesh_draw.h"
+#include "render/people_draw.h"
 #include "render/resources.h"
 #include "render/thrown_draw.h"
 #include "world/vector.h"
@@ -45,7 +46,8 @@ void drawScene() {
 
   // Everything from here on shows its texture and vertex colour unlit.
   gfx->setRenderState(RS_LIGHTING, 0);
-  // The bullets are drawn here, then the people.
+  // The bullets are drawn here.
+  drawPeople();
   gfx->setVertexFormat(FVF_POS_COLOR_TEX);
   drawDecals();
   // Sorted far to near, so that the blended sprites overlap as they should.

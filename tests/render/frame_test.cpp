@@ -109,6 +109,9 @@ TEST_F(FrameTest, PlayingSceneOrder) {
   gameState.screen = SCREEN_PLAYING;
   frameClock.fps = 20;
   actorTable.slots[0].kind = PLAYER_KIND;
+  actorTable.slots[1].kind = 1;
+  textureTable.slots[TEX_PASSERBY1] = 8;
+  textureTable.slots[TEX_PASSERBY3] = 9;
   Level& level = levelTable.slots[0];
   LevelDraw& draw = levelDrawTable.slots[0];
   draw.mesh = makeTestMesh(2);
@@ -147,7 +150,13 @@ TEST_F(FrameTest, PlayingSceneOrder) {
                                         "subset " + m + ".0 tex 4",
                                         "texture 6",
                                         "subset " + m + ".1 tex 6",
-                                        "state 137=0",  // lighting off
+                                        "state 137=0",    // lighting off
+                                        "transform 256",  // the people
+                                        "format 0x102",
+                                        "texture 8",
+                                        "draw 4 x4 fvf 0x102",
+                                        "texture 9",
+                                        "draw 4 x4 fvf 0x102",
                                         "format 0x142",
                                         "transform 256",  // the decals
                                         "texture 44",
