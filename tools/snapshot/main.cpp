@@ -7,13 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "actors/actor.h"
+#include "actors/population.h"
 #include "base/camera.h"
 #include "base/data_files.h"
 #include "base/game_state.h"
@@ -25,10 +24,10 @@
 #include "render/hud.h"
 #include "render/level_draw.h"
 #include "render/mesh_draw.h"
+#include "render/people_draw.h"
 #include "render/resources.h"
 #include "shell/new_game.h"
 #include "world/level.h"
-#include "world/trace.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -51,44 +50,10 @@ const View VIEWS[] = {
     {"market", {0.5f, 1.7f, -44.0f}, 0.0f, 0.12f},
 };
 
-// A preview of the people sheets on the crowd a new game places: each actor
-// as two back-to-back 2 by 2 quads turned with its heading, front view on the
-// side it faces, one draw per sheet, lighting off.
-void drawCrowdPreview() {
-  static std::vector<VertexPosTex> vertices;
+// The crowd as the game draws it: lighting off, one draw per people sheet.
+void drawCrowd() {
   gfx->setRenderState(RS_LIGHTING, 0);
-  gfx->setTransform(TRANSFORM_WORLD, matrixIdentity());
-  gfx->setVertexFormat(FVF_POS_TEX);
-  for (int sheet = 1; sheet <= 3; ++sheet) {
-    vertices.clear();
-    for (const Actor& a : actorTable.slots) {
-      if (a.kind == 0 || actorKindTable.kinds[a.kind].sprite != sheet) continue;
-      float c = actorKindTable.kinds[a.kind].spriteHalf ? 0.5f : 0.0f;
-      float rx = a.pos.x + std::sin(a.yaw + 1.570796f), rz = a.pos.z + std::cos(a.yaw + 1.570796f);
-      float lx = a.pos.x + std::sin(a.yaw - 1.570796f), lz = a.pos.z + std::cos(a.yaw - 1.570796f);
-      float top = a.pos.y + 2, foot = a.pos.y;
-      // Front (left half of the sheet), then back (right half), each two triangles.
-      const VertexPosTex quad[12] = {
-          {rx, top, rz, 0.5f, c},
-          {lx, top, lz, 0, c},
-          {lx, foot, lz, 0, c + 0.5f},
-          {rx, foot, rz, 0.5f, c + 0.5f},
-          {rx, top, rz, 0.5f, c},
-          {lx, foot, lz, 0, c + 0.5f},
-          {rx, foot, rz, 0.5f, c + 0.5f},
-          {lx, foot, lz, 1, c + 0.5f},
-          {lx, top, lz, 1, c},
-          {rx, top, rz, 0.5f, c},
-          {rx, foot, rz, 0.5f, c + 0.5f},
-          {lx, top, lz, 1, c},
-      };
-      vertices.insert(vertices.end(), quad, quad + 12);
-    }
-    if (vertices.empty()) continue;
-    gfx->setTexture(0, textureTable.slots[sheet]);
-    gfx->drawPrimitiveUP(PRIM_TRIANGLE_LIST, static_cast<uint32_t>(vertices.size() / 3), vertices.data(),
-                         sizeof(VertexPosTex));
-  }
+  drawPeople();
   gfx->setRenderState(RS_LIGHTING, 1);
 }
 
@@ -175,30 +140,19 @@ int main(int argc, char** argv) {
     gfx->present();
   };
   for (const View& v : VIEWS) shoot(v.name, v.eye, v.yaw, v.pitch, nullptr);
-  // A crowd on the market and on the plaza, the player among them.
+  // A new game's crowd, and the people topped up on the plaza over the
+  // first 240 frames of play, before anyone moves.
   seedRandom(20);
   newGame();
-  // People around the five group centres and on the plaza, each 0.05 above
-  // the highest surface a vertical probe finds, as the game places them.
-  const float centres[][3] = {{0, -35, 80}, {-14, -24, 80}, {16, -21, 70}, {32, 23, 70}, {-28, 10, 80}, {0, 0, 40}};
-  for (const auto& g : centres)
-    for (int n = 0; n < static_cast<int>(g[2]); ++n) {
-      // One draw per statement, in the game's order: x, z, then kind, then heading.
-      int32_t dx = rnd(401);
-      float x = g[0] + static_cast<float>(dx - 200) * 0.02f;
-      int32_t dz = rnd(401);
-      float z = g[1] + static_cast<float>(dz - 200) * 0.02f;
-      Vec3 hit;
-      if (!traceSegment(0, Vec3{x, 1000.0f, z}, Vec3{x, -1000.0f, z}, nullptr, &hit)) continue;
-      int32_t kind = rnd(5) + 1;
-      float heading = randomAngle();
-      spawnActor(hit.x, hit.y + 0.05f, hit.z, heading, kind);
-    }
+  for (uint32_t frame = 0; frame < 240; ++frame) {
+    gameState.frameCounter = frame;
+    replenishCrowd();
+  }
   const View crowdViews[] = {
       {"crowd-market", {-3.0f, 2.2f, -49.0f}, 0.15f, 0.02f},
       {"crowd-plaza", {5.0f, 15.5f, -14.0f}, -0.2f, -0.3f},
   };
-  for (const View& v : crowdViews) shoot(v.name, v.eye, v.yaw, v.pitch, drawCrowdPreview);
+  for (const View& v : crowdViews) shoot(v.name, v.eye, v.yaw, v.pitch, drawCrowd);
 
   // The four weapon meshes at their draw scales, side on, in front of the market camera.
   for (int slot = 0; slot < MESH_SLOTS; ++slot) loadMesh(MESH_FILES[slot], slot);
