@@ -36,6 +36,15 @@ out=$("$tool" --data "$data" --frames 500 --keys "5:RETURN,20-30:ESCAPE")
 echo "$out" | grep -q "^frames 21 screen 1 frameCounter 21 .*(stopped by Escape)"; check "Escape ends the run after its frame" $?
 echo "$out" | grep -Eq "^runFrame us: median [0-9.]+ p95 [0-9.]+ max [0-9.]+"; check "frame times printed" $?
 
+# Enter in frame 5 starts a game; frame 6, the first playing frame, is a
+# sixth frame and tops the crowd up by one.
+if [ "$data" = "$build/run" ]; then
+  "$tool" --data "$data" --frames 6 --keys "5:RETURN" | grep -q "^actors 381 in use$"
+  check "after Enter the player and 380 people are in the table" $?
+  "$tool" --data "$data" --frames 7 --keys "5:RETURN" | grep -q "^actors 382 in use$"
+  check "the first playing frame adds one more" $?
+fi
+
 script="$scratch/keys.txt"
 printf '# title, then play\n5:RETURN\n40:F12\n' >"$script"
 d=$(digest --frames 150 --seed 3 --script "$script")

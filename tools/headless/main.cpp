@@ -1,8 +1,9 @@
 // kestrelmoor-headless: plays the real frame loop for a number of frames with
 // the scripted platform (virtual clock, scripted keys and mouse) and the
-// recording device, from a fixed seed, and prints the time each frame took
-// and a digest of every game table. With --expect it compares the tables at
-// every checkpoint with a golden file, with --write it writes one.
+// recording device, from a fixed seed, and prints the time each frame took,
+// the number of actors in use and a digest of every game table. With
+// --expect it compares the tables at every checkpoint with a golden file,
+// with --write it writes one.
 //
 //   kestrelmoor-headless --data build/release/run --frames 400 --seed 7 --keys "10:RETURN,50:F12,60-90:W"
 //   kestrelmoor-headless --data build/release/run --script tests/replay/walk.keys --expect tests/replay/walk.digests
@@ -35,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/actor.h"
 #include "base/digest.h"
 #include "base/game_state.h"
 #include "base/random.h"
@@ -318,6 +320,10 @@ int main(int argc, char** argv) {
   std::printf("frames %u screen %d frameCounter %u fps %d deaths %d+%d%s\n", played, gameState.screen,
               gameState.frameCounter, frameClock.fps, gameState.deathTotal, gameState.deathPending,
               gameState.running ? "" : " (stopped by Escape)");
+  int actorsInUse = 0;
+  for (const Actor& a : actorTable.slots)
+    if (a.kind != 0) actorsInUse++;
+  std::printf("actors %d in use\n", actorsInUse);
   std::printf("runFrame us: median %.1f p95 %.1f max %.1f", percentile(sorted, 0.5), percentile(sorted, 0.95),
               times.longest);
   if (times.seen > times.kept.size()) std::printf(" (median and p95 of %zu frames drawn evenly)", times.kept.size());
