@@ -15,7 +15,6 @@ enum : int32_t {
   VIEW_HIGH = 1,          // smoothed, behind and above, aiming 3.0 above the feet
   VIEW_SHOULDER = 2,      // smoothed, behind the right shoulder, turned 10 degrees left
   VIEW_FIXED = 3,         // stays as the previous frame left it
-  VIEW_MODES = 4,
 };
 
 // Moves the camera for the actor in slot playerIndex, read whether the slot is

@@ -1,4 +1,5 @@
 // Where the crowd's top-up and the camera follow sit among a frame's passes.
+#include <cmath>
 #include <cstring>
 
 #include "actors/population.h"
@@ -65,6 +66,39 @@ TEST_F(PlayingPasses, ThePersonPutIntoThePlayersSlotIsFollowedInTheSameFrame) {
   EXPECT_EQ(camera.eye.x, newcomer.pos.x);
   EXPECT_EQ(camera.eye.z, newcomer.pos.z);
   EXPECT_EQ(camera.yaw, newcomer.yaw);
+}
+
+// F1 acts on the camera in its own frame: from the shoulder view to the fixed
+// view, which stays put while the player is carried away; then into the
+// player's head at once; then the high view, which glides from the head.
+TEST_F(PlayingPasses, F1FreezesTheViewThenSnapsIntoTheHeadThenGlides) {
+  frame(VK_RETURN);
+  for (int i = 0; i < 10; ++i) frame();
+  ASSERT_EQ(gameState.viewMode, VIEW_SHOULDER);
+  frame(VK_F1);
+  ASSERT_EQ(gameState.viewMode, VIEW_FIXED);
+  const Camera frozen = camera;
+  Actor& player = actorTable.slots[gameState.playerActor];
+  for (int i = 0; i < 5; ++i) {
+    player.pos.x -= 1.0f;
+    frame();
+    ASSERT_EQ(std::memcmp(&camera, &frozen, sizeof camera), 0) << i;
+  }
+  frame(VK_F1);
+  ASSERT_EQ(gameState.viewMode, VIEW_FIRST_PERSON);
+  EXPECT_EQ(camera.eye.x, player.pos.x);
+  EXPECT_NEAR(camera.eye.y, player.pos.y + 1.3f, 1e-5f);
+  EXPECT_EQ(camera.eye.z, player.pos.z);
+  const Camera head = camera;
+  frame();
+  frame(VK_F1);
+  ASSERT_EQ(gameState.viewMode, VIEW_HIGH);
+  // One step of 40 %: the eye has left the head but is still well short of
+  // its place 2.2 behind and above.
+  const float dx = camera.eye.x - head.eye.x, dz = camera.eye.z - head.eye.z;
+  const float moved = std::sqrt(dx * dx + dz * dz);
+  EXPECT_GT(moved, 0.4f * 2.0f * 0.9f);
+  EXPECT_LT(moved, 0.4f * 2.2f * 1.1f);
 }
 
 }  // namespace
