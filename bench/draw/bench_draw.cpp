@@ -4,7 +4,7 @@
 // it, in the same run and interleaved with it, the game's title frame, its
 // empty playing screen (the town and the head-up display) and a full-load
 // frame: the town, then the layers the game draws at full load in its own
-// draw patterns (three people draws of 500 figures in all, 500 decals each
+// draw patterns (the game's own people drawing of 500 figures, 500 decals each
 // with its own world transform and texture setting, 300 particles sorted
 // into runs of one type sharing a texture setting, each with its own world
 // transform), then the head-up display. Each game frame runs twice: with the
@@ -37,6 +37,7 @@
 #include "render/frame.h"
 #include "render/hud.h"
 #include "render/mesh_draw.h"
+#include "render/people_draw.h"
 #include "render/resources.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
@@ -158,11 +159,12 @@ void pumpEvents() {
 // The market seen from its south end, looking north along +z.
 const Camera MARKET = {{0.5f, 1.7f, -44.0f}, 0.0f, 0.12f, 0.0f};
 
-constexpr int FIGURES = 500, DECALS = 500, PARTICLES = 300;
-constexpr int FIGURE_VERTICES = 12;  // front and back, two triangles each
+constexpr int DECALS = 500, PARTICLES = 300;
 
-// The load, built once: the draws the game makes each frame at full load.
-std::vector<VertexPosTex> figureVertices[3];  // one list per people sheet
+// The load, built once: a full actor table, the people of the six kinds in
+// turn (two kinds to a sheet), and the draws the game makes each frame for
+// the decals and particles at full load.
+ActorTable crowd;
 struct Placed {
   float x, y, z;
   int8_t slot;  // texture slot
@@ -178,16 +180,13 @@ float spread(float lo, float hi) {
 }
 
 void buildLoad() {
-  for (int i = 0; i < FIGURES; ++i) {
-    const float x = spread(-14.0f, 15.0f), z = spread(-40.0f, 0.0f), yaw = spread(0.0f, 6.283185f);
-    const float rx = x + std::sin(yaw + 1.570796f), rz = z + std::cos(yaw + 1.570796f);
-    const float lx = x + std::sin(yaw - 1.570796f), lz = z + std::cos(yaw - 1.570796f);
-    const VertexPosTex v[FIGURE_VERTICES] = {
-        {rx, 2, rz, 0.5f, 0}, {lx, 2, lz, 0, 0},    {lx, 0, lz, 0, 0.5f},    {rx, 0, rz, 0.5f, 0.5f},
-        {rx, 2, rz, 0.5f, 0}, {lx, 0, lz, 0, 0.5f}, {rx, 0, rz, 0.5f, 0.5f}, {lx, 0, lz, 1, 0.5f},
-        {lx, 2, lz, 1, 0},    {rx, 2, rz, 0.5f, 0}, {rx, 0, rz, 0.5f, 0.5f}, {lx, 2, lz, 1, 0},
-    };
-    for (const VertexPosTex& p : v) figureVertices[i % 3].push_back(p);
+  for (int i = 0; i < ACTOR_SLOTS; ++i) {
+    Actor& a = crowd.slots[i];
+    a.pos.x = spread(-14.0f, 15.0f);
+    a.pos.y = 0.0f;
+    a.pos.z = spread(-40.0f, 0.0f);
+    a.yaw = spread(0.0f, 6.283185f);
+    a.kind = i % 6 + 1;
   }
   for (int i = 0; i < DECALS; ++i) {
     Placed d;
@@ -226,13 +225,7 @@ void buildLoad() {
 TextureId textureOf(int slot) { return slot >= 0 && slot < TEXTURE_SLOTS ? textureTable.slots[slot] : 0; }
 
 void drawLoad() {
-  gfx->setTransform(TRANSFORM_WORLD, matrixIdentity());
-  gfx->setVertexFormat(FVF_POS_TEX);
-  for (int sheet = 0; sheet < 3; ++sheet) {
-    gfx->setTexture(0, textureOf(TEX_PASSERBY1 + sheet));
-    gfx->drawPrimitiveUP(PRIM_TRIANGLE_LIST, static_cast<uint32_t>(figureVertices[sheet].size() / 3),
-                         figureVertices[sheet].data(), sizeof(VertexPosTex));
-  }
+  drawPeople();
   gfx->setVertexFormat(FVF_POS_COLOR_TEX);
   for (const Placed& d : decals) {
     gfx->setTransform(TRANSFORM_WORLD, matrixTranslation(d.x, d.y, d.z));
@@ -292,6 +285,11 @@ void gameFrame(benchmark::State& state, Scene scene, int everyDraw) {
   gameState.screen = scene == TITLE ? SCREEN_TITLE : SCREEN_PLAYING;
   camera = MARKET;
   frameClock.fps = 20;
+  // Only the full load has people.
+  if (scene == FULL_LOAD)
+    actorTable = crowd;
+  else
+    clearActors();
   for (auto _ : state) {
     pumpEvents();
     if (scene == FULL_LOAD) {
