@@ -94,12 +94,15 @@ void frameOf(benchmark::State& state, int screen) {
   for (auto _ : state) {
     pumpEvents();
     runFrame();
+    // The top-up adds a person every sixth playing frame: keep the table empty.
+    clearActors();
   }
   fastClock = 0;
 }
 
 void titleFrame(benchmark::State& state) { frameOf(state, SCREEN_TITLE); }
-// The playing screen with the level and the head-up display, before any crowd exists.
+// The playing screen with the level and the head-up display, before any crowd
+// exists (at most the one person the top-up has just added).
 void emptyPlayingFrame(benchmark::State& state) { frameOf(state, SCREEN_PLAYING); }
 
 }  // namespace
