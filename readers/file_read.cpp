@@ -1,9 +1,12 @@
 #include "readers/file_read.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,27 +19,64 @@ int fileExists(const char* path) {
   return stat(path, &st) == 0;
 }
 
+// Opens a data file for reading without blocking: the exact name, else one
+// differing in letter case. The descriptor in `fd` for a regular file; else
+// the state, with errno kept from the failed open.
+DataFileState openDataFile(const char* path, int& fd) {
+  fd = -1;
+  if (!path || !*path) return DATA_FILE_MISSING;
+  int f = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (f < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    char found[4096];
+    if (!findFileIgnoringCase(path, found, sizeof found)) {
+      errno = ENOENT;
+      return DATA_FILE_MISSING;
+    }
+    f = open(found, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (f < 0) return errno == ENOENT ? DATA_FILE_MISSING : DATA_FILE_UNREADABLE;
+  struct stat st;
+  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(f);
+    return DATA_FILE_NOT_REGULAR;
+  }
+  fd = f;
+  return DATA_FILE_READABLE;
+}
+
 }  // namespace
 
 int readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-  if (!path) return 0;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    char found[4096];
-    if (!findFileIgnoringCase(path, found, sizeof found)) return 0;
-    f = std::fopen(found, "rb");
-    if (!f) return 0;
-  }
+  int fd = -1;
+  if (openDataFile(path, fd) != DATA_FILE_READABLE) return 0;
   int ok = 0;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long len = std::ftell(f);
-    if (len >= 0 && size_t(len) <= MAX_FILE_BYTES && std::fseek(f, 0, SEEK_SET) == 0) {
-      bytes.resize(size_t(len));
-      ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<uint64_t>(st.st_size) <= MAX_FILE_BYTES) {
+    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    ok = 1;
+    while (got < data.size()) {
+      const ssize_t n = read(fd, data.data() + got, data.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = 0;  // an error, or the file shrank while it was read
+        break;
+      }
+      got += static_cast<size_t>(n);
     }
+    if (ok) bytes.swap(data);
   }
-  std::fclose(f);
+  close(fd);
   return ok;
+}
+
+DataFileState probeDataFile(const char* path, char* reason, size_t reasonSize) {
+  int fd = -1;
+  const DataFileState state = openDataFile(path, fd);
+  if (state == DATA_FILE_UNREADABLE && reason && reasonSize)
+    std::snprintf(reason, reasonSize, "%s", std::strerror(errno));
+  if (fd >= 0) close(fd);
+  return state;
 }
 
 int findFileIgnoringCase(const char* path, char* out, size_t outSize) {

@@ -1,6 +1,8 @@
 // Reading a whole data file into memory, for the picture and mesh readers, and
 // finding a data file whose name differs only in letter case, and splitting a
-// path into its folder and name.
+// path into its folder and name. Only regular files are read: a data file is
+// opened without waiting, so a pipe or a device in its place is refused like
+// a missing file instead of blocking the reader.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +12,20 @@
 // The largest file (and the largest inflated mesh) the readers accept.
 constexpr size_t MAX_FILE_BYTES = 64u << 20;
 
-// Reads a whole file of at most MAX_FILE_BYTES: the exact name first, then a
-// name differing only in letter case. 1 with `bytes` filled, or 0.
+// Reads a whole regular file of at most MAX_FILE_BYTES: the exact name first,
+// then a name differing only in letter case. 1 with `bytes` filled, or 0.
 int readWholeFile(const char* path, std::vector<uint8_t>& bytes);
+
+// How a data file stands before it is read, found as readWholeFile finds it.
+enum DataFileState : int {
+  DATA_FILE_READABLE = 0,
+  DATA_FILE_MISSING = 1,      // neither the name nor one differing in letter case exists
+  DATA_FILE_NOT_REGULAR = 2,  // a folder, pipe, socket or device in its place
+  DATA_FILE_UNREADABLE = 3,   // there, but opening it fails (permissions, a loop of links, ...)
+};
+// The state, and for an unreadable file the system's reason in `reason`
+// (capacity reasonSize; may be null).
+DataFileState probeDataFile(const char* path, char* reason, size_t reasonSize);
 
 // Finds a file by path, matching each path component case-insensitively where
 // the exact name does not exist. Writes the found path into `out` (capacity

@@ -1,5 +1,9 @@
 #include "voxlet/wave.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -99,8 +103,16 @@ int readWave(FILE* f, WaveFile* out) {
 
 int readWaveFile(const char* path, WaveFile* out) {
   *out = WaveFile{};
-  FILE* f = path ? std::fopen(path, "rb") : nullptr;
-  if (!f) return 0;
+  // Opened without waiting and read only when it is a regular file: a pipe in
+  // a sound's place is refused like a missing file instead of blocking.
+  const int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0) return 0;
+  struct stat st;
+  FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    close(fd);
+    return 0;
+  }
   int ok = readWave(f, out);
   std::fclose(f);
   return ok;

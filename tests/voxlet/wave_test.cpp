@@ -5,9 +5,13 @@
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tests/voxlet/voxlet_fixture.h"
@@ -154,6 +158,23 @@ TEST(WaveStreamTest, RiffSizePastTheEndStillFindsTheChunksThatAreThere) {
   EXPECT_EQ(w.sampleBytes, 20u);
   freeWave(&w);
   std::fclose(f);
+}
+
+// Whatever stands in a sound's place that is not a regular file is refused
+// at once: a named pipe is not waited on, a folder is not read as empty.
+TEST(WaveFileTest, APipeOrAFolderInASoundsPlaceIsRefusedAtOnce) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("km_wave_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder.wav");
+  ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+  for (const char* name : {"pipe.wav", "folder.wav"}) {
+    SCOPED_TRACE(name);
+    WaveFile w;
+    EXPECT_EQ(readWaveFile((dir / name).c_str(), &w), 0);
+    EXPECT_EQ(w.samples, nullptr);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +40,25 @@ struct Report {
   void fail(const std::string& what) {
     std::printf("FAIL %s\n", what.c_str());
     ++failures;
+  }
+  // 1 when the file can be read; else a failure saying what stands in its way
+  // (a missing or unreadable file is not one that does not decode).
+  int readable(const std::string& what, const std::string& path) {
+    char reason[128] = "";
+    switch (probeDataFile(path.c_str(), reason, sizeof reason)) {
+      case DATA_FILE_READABLE:
+        return 1;
+      case DATA_FILE_MISSING:
+        fail(what + " is missing");
+        return 0;
+      case DATA_FILE_NOT_REGULAR:
+        fail(what + " is not a regular file");
+        return 0;
+      case DATA_FILE_UNREADABLE:
+        fail(what + " cannot be read: " + reason);
+        return 0;
+    }
+    return 0;
   }
 };
 
@@ -86,6 +104,7 @@ int checkDataFolder(const std::string& root) {
   for (const char* file : TEXTURE_FILES) {
     const char* p = dataFileInFolder(file);
     Image img;
+    if (!r.readable(std::string("picture ") + p, base + file)) continue;
     if (!loadImageFile((base + file).c_str(), img)) {
       r.fail(std::string("picture ") + p + " does not decode");
       continue;
@@ -95,6 +114,7 @@ int checkDataFolder(const std::string& root) {
   for (const char* file : MESH_FILES) {
     const char* m = dataFileInFolder(file);
     MeshData mesh;
+    if (!r.readable(std::string("mesh ") + m, base + file)) continue;
     if (!loadXFile((base + file).c_str(), mesh)) {
       r.fail(std::string("mesh ") + m + " does not decode");
       continue;
@@ -107,9 +127,8 @@ int checkDataFolder(const std::string& root) {
     const char* s = dataFileInFolder(file);
     WaveFile wave;
     WaveLayout layout;
-    if (!std::filesystem::exists(base + file)) {
-      r.fail(std::string("sound ") + s + " is missing");
-    } else if (!readWaveFile((base + file).c_str(), &wave)) {
+    if (!r.readable(std::string("sound ") + s, base + file)) continue;
+    if (!readWaveFile((base + file).c_str(), &wave)) {
       r.fail(std::string("sound ") + s + " is not a RIFF WAVE file the library reads");
     } else if (!waveLayout(wave, &layout)) {
       r.fail(std::string("sound ") + s + " has a format the library does not play");
@@ -127,13 +146,15 @@ int checkDataFolder(const std::string& root) {
   char levelFolder[LEVEL_PATH_CAPACITY] = "";
   if (!splitPath(levelPath.c_str(), nullptr, 0, levelFolder, sizeof levelFolder)) r.fail("level path too long");
   MeshData levelMesh;
-  if (!loadXFile(levelPath.c_str(), levelMesh)) r.fail("level mesh does not decode");
+  if (r.readable(std::string("level ") + dataFileInFolder(LEVEL_FILE), levelPath) &&
+      !loadXFile(levelPath.c_str(), levelMesh))
+    r.fail("level mesh does not decode");
   for (size_t i = 0; i < levelMesh.materials.size(); ++i) {
     const std::string& tex = levelMesh.materials[i].textureFile;
     Image img;
     if (tex.empty())
       r.fail("level material " + std::to_string(i) + " names no texture");
-    else if (!loadImageFile((levelFolder + tex).c_str(), img))
+    else if (r.readable("level texture " + tex, levelFolder + tex) && !loadImageFile((levelFolder + tex).c_str(), img))
       r.fail("level texture " + tex + " does not decode");
   }
   unloadLevel(0);
