@@ -86,6 +86,14 @@ struct Platform {
   int (*createGlContext)(GlContextRung rung);
   void (*destroyGlContext)();
   void (*swapBuffers)();
+
+  // One line for the person running the game, on standard error: what it
+  // could not find or use. Never a box: the game goes on.
+  void (*reportProblem)(const char* line);
+  // Reports, as one reportProblem line, why the last window, display or GL
+  // step failed as the system gave it; nothing when none has failed since the
+  // last context came up. The device calls it before its failure message.
+  void (*reportFailureCause)();
 };
 
 // The implementation in use; the program entry installs the SDL one, tests the scripted one.

@@ -138,6 +138,15 @@ void destroyGlContext() {
 
 void swapBuffers() { state.swapCount++; }
 
+void reportProblem(const char* line) {
+  logCall("reportProblem");
+  if (state.problemCount >= SCRIPTED_MAX_PROBLEMS) return;
+  copyText(state.problems[state.problemCount++], sizeof state.problems[0], line);
+}
+
+// The scripted rungs fail without a cause to give.
+void reportFailureCause() { logCall("reportFailureCause"); }
+
 const Platform table = {
     .createWindow = createWindow,
     .destroyWindow = destroyWindow,
@@ -159,6 +168,8 @@ const Platform table = {
     .createGlContext = createGlContext,
     .destroyGlContext = destroyGlContext,
     .swapBuffers = swapBuffers,
+    .reportProblem = reportProblem,
+    .reportFailureCause = reportFailureCause,
 };
 
 }  // namespace

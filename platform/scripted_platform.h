@@ -12,6 +12,7 @@
 
 constexpr int SCRIPTED_MAX_MESSAGES = 16;
 constexpr int SCRIPTED_MAX_CALLS = 64;
+constexpr int SCRIPTED_MAX_PROBLEMS = 40;
 
 struct ScriptedMessage {
   char caption[64];
@@ -38,6 +39,8 @@ struct ScriptedPlatformState {
   int swapCount;
   int messageCount;
   ScriptedMessage messages[SCRIPTED_MAX_MESSAGES];
+  int problemCount;  // reportProblem lines, kept in order
+  char problems[SCRIPTED_MAX_PROBLEMS][256];
   int windowCreated;
   char windowTitle[64];
   char windowClass[64];
@@ -55,7 +58,7 @@ struct ScriptedPlatformState {
   int libraryLoads;        // loadLibrary calls
 
   // The order of the lifecycle calls (window, timer period, message box,
-  // libraries, GL driver and context), not the per-frame ones.
+  // problem reports, libraries, GL driver and context), not the per-frame ones.
   const char* calls[SCRIPTED_MAX_CALLS];
   int callCount;
   // Called with each lifecycle call's name as it is logged (null: nothing),

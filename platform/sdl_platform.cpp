@@ -3,7 +3,10 @@
 // message boxes, dlopen, and the GL driver and context ladder for the
 // graphics device.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -50,6 +53,77 @@ SdlState sdl = {};
 
 void copyText(char* out, size_t size, const char* in) { std::snprintf(out, size, "%s", in ? in : ""); }
 
+// ---- failure causes ------------------------------------------------------------
+
+// Why the last window, display or GL step failed, in the system's words, until
+// reportFailureCause writes it or a context comes up.
+char failureCause[512];
+
+void noteFailure(const char* what, const char* detail) {
+  std::snprintf(failureCause, sizeof failureCause, "%s: %s", what, detail && *detail ? detail : "no reason given");
+}
+void noteSdlFailure(const char* what) { noteFailure(what, SDL_GetError()); }
+
+void reportProblem(const char* line) { std::fprintf(stderr, "kestrelmoor: %s\n", line ? line : ""); }
+
+void reportFailureCause() {
+  if (!failureCause[0]) return;
+  reportProblem(failureCause);
+  failureCause[0] = '\0';
+}
+
+// ---- X errors --------------------------------------------------------------------
+
+// Xlib's default handler ends the process on any error, and a GL driver that
+// cannot serve the display raises them while SDL makes its window and context
+// (BadValue from X_GLXCreateContext when no driver loads at all). Around those
+// steps errors are noted instead, and the step fails or succeeds on its own
+// terms, so the device ladder goes on to its next rung. Xlib is reached
+// through the copy SDL loaded; with no such copy there is no X to trap.
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+struct XTrap {
+  XErrorHandlerFn (*setHandler)(XErrorHandlerFn);
+  int (*sync)(Display*, Bool);
+  int (*errorText)(Display*, int, char*, int);
+  XErrorHandlerFn previous;
+  int depth;
+};
+XTrap xtrap = {};
+
+int noteXError(Display* display, XErrorEvent* e) {
+  char text[160] = "";
+  if (xtrap.errorText) xtrap.errorText(display, e->error_code, text, sizeof text);
+  char detail[256];
+  std::snprintf(detail, sizeof detail, "%s (request %d.%d)", text, e->request_code, e->minor_code);
+  noteFailure("X error", detail);
+  return 0;
+}
+
+void beginXTrap() {
+  if (xtrap.depth++ > 0) return;
+  if (!xtrap.setHandler) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    xtrap.setHandler = reinterpret_cast<XErrorHandlerFn (*)(XErrorHandlerFn)>(dlsym(x11, "XSetErrorHandler"));
+    xtrap.sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11, "XSync"));
+    xtrap.errorText = reinterpret_cast<int (*)(Display*, int, char*, int)>(dlsym(x11, "XGetErrorText"));
+    // The handle stays open: SDL holds the library for as long as the process lives.
+    if (!xtrap.setHandler) return;
+  }
+  xtrap.previous = xtrap.setHandler(noteXError);
+}
+
+// Errors still queued for `window` are taken while the trap is set.
+void endXTrap(SDL_Window* window) {
+  if (xtrap.depth == 0 || --xtrap.depth > 0 || !xtrap.setHandler) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window && xtrap.sync && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    xtrap.sync(info.info.x11.display, False);
+  xtrap.setHandler(xtrap.previous);
+  xtrap.previous = nullptr;
+}
+
 // The attributes that decide the window's visual and the context. Each rung
 // asks for the same 3.3 core context with a 16-bit depth buffer, double
 // buffering and no multisampling; they differ in what they demand of the visual.
@@ -78,7 +152,11 @@ void setGlAttributes(GlContextRung rung, int robust) {
 
 int openWindow() {
   const WindowParams& p = sdl.params;
+  // A window for GL has SDL load the driver and try a context on the display.
+  beginXTrap();
   sdl.window = SDL_CreateWindow(p.title, p.x, p.y, p.width, p.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!sdl.window) noteSdlFailure("cannot create the window");
+  endXTrap(sdl.window);
   if (!sdl.window) return 0;
   // Without a window manager nobody hands the new window the focus, and frames
   // run only while it has it.
@@ -148,11 +226,15 @@ int startVideo() {
   const int chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
   // Without an X or a Wayland display there is no screen to ask again; trying
   // would only fill standard error with the drivers' complaints.
-  if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return 0;
+  if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    noteFailure("no display to open the window on", "neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return 0;
+  }
   // With an X display and no Wayland one only X11 can work; naming it spares
   // the failed Wayland probe and its complaint on standard error.
   if (!chosen && std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // About a second in all before giving up.
+  char lastError[256] = "";
   for (int attempt = 0; attempt < 40; ++attempt) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
       const char* driver = SDL_GetCurrentVideoDriver();
@@ -161,9 +243,22 @@ int startVideo() {
         return 1;
       }
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      copyText(lastError, sizeof lastError, "SDL found no screen on it");
+    } else {
+      copyText(lastError, sizeof lastError, SDL_GetError());
     }
+    // A driver named in the environment that does not start will not start later.
+    if (chosen) break;
     sleepMs(25);
   }
+  char what[192];
+  if (chosen)
+    std::snprintf(what, sizeof what, "the video driver SDL_VIDEODRIVER=%s does not start",
+                  std::getenv("SDL_VIDEODRIVER"));
+  else
+    std::snprintf(what, sizeof what, "cannot open the display %s",
+                  std::getenv("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY"));
+  noteFailure(what, lastError);
   return 0;
 }
 
@@ -339,7 +434,14 @@ void messageBox(const char* caption, const char* text) {
   if (SDL_ShowSimpleMessageBox(0, caption, text, sdl.window) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
-void* loadLibrary(const char* path) { return path ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr; }
+// A path to something that is not a regular file (a pipe would block the
+// loader's open) is refused; bare names go to the loader's own search.
+void* loadLibrary(const char* path) {
+  if (!path) return nullptr;
+  struct stat st;
+  if (std::strchr(path, '/') && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
 void* findSymbol(void* library, const char* name) { return library && name ? dlsym(library, name) : nullptr; }
 void freeLibrary(void* library) {
   if (library) dlclose(library);
@@ -349,7 +451,11 @@ int loadGlDriver() {
   if (sdl.driverLoaded) return 1;
   if (!startVideo()) return 0;
   // Fails when there is no GL library or the display has no GLX.
-  if (SDL_GL_LoadLibrary(nullptr) != 0) return 0;
+  beginXTrap();
+  const int loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  if (!loaded) noteSdlFailure("cannot load the OpenGL library");
+  endXTrap(sdl.window);
+  if (!loaded) return 0;
   sdl.driverLoaded = 1;
   return 1;
 }
@@ -370,13 +476,29 @@ int restartVideoForSoftware() {
   return openWindow();
 }
 
+const char* const RUNG_NAMES[] = {"with an accelerated visual", "on any visual", "on the software rasterizer"};
+
 int makeContext(GlContextRung rung, int robust) {
   setGlAttributes(rung, robust);
+  char what[128];
+  std::snprintf(what, sizeof what, "no OpenGL 3.3 core context %s", RUNG_NAMES[rung]);
+  beginXTrap();
   sdl.context = SDL_GL_CreateContext(sdl.window);
+  if (!sdl.context) noteSdlFailure(what);
+  endXTrap(sdl.window);
   if (!sdl.context) return 0;
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(sdl.window, &w, &h);
-  if (SDL_GL_MakeCurrent(sdl.window, sdl.context) != 0 || w != sdl.params.width || h != sdl.params.height) {
+  const int current = SDL_GL_MakeCurrent(sdl.window, sdl.context) == 0;
+  if (!current || w != sdl.params.width || h != sdl.params.height) {
+    if (current) {
+      char size[96];
+      std::snprintf(size, sizeof size, "the back buffer is %d by %d, not %d by %d", w, h, sdl.params.width,
+                    sdl.params.height);
+      noteFailure(what, size);
+    } else {
+      noteSdlFailure(what);
+    }
     SDL_GL_DeleteContext(sdl.context);
     sdl.context = nullptr;
     return 0;
@@ -404,7 +526,10 @@ int createGlContext(GlContextRung rung) {
     if (!openWindow()) return 0;
   }
   // A robust context where the driver offers one, else a plain one.
-  return makeContext(rung, 1) || makeContext(rung, 0);
+  if (!makeContext(rung, 1) && !makeContext(rung, 0)) return 0;
+  // What failed on the way here is behind us.
+  failureCause[0] = '\0';
+  return 1;
 }
 
 void destroyGlContext() {
@@ -439,6 +564,8 @@ const Platform table = {
     .createGlContext = createGlContext,
     .destroyGlContext = destroyGlContext,
     .swapBuffers = swapBuffers,
+    .reportProblem = reportProblem,
+    .reportFailureCause = reportFailureCause,
 };
 
 }  // namespace

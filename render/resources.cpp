@@ -92,11 +92,14 @@ void setFixedDeviceState() {
 }
 
 int createDevice() {
+  // Each failure box comes after the system's own words for it on standard error.
   if (!platform->loadGlDriver()) {
+    platform->reportFailureCause();
     showError("D3D ERROR", "create D3D failed");
     return 0;
   }
   if (!bringUpDevice()) {
+    platform->reportFailureCause();
     showError("D3D ERROR", "create device failed");
     return 0;
   }

@@ -1,6 +1,11 @@
-# The game goes on without any one weapon mesh: it shows the title, plays,
-# and Escape ends it with status 0. In the sanitizer build the leak check at
-# exit runs every time, so each case is played three times there.
+# The game goes on without its data and says once on standard error what it
+# could not find: run from a folder without datlib, one line naming the
+# folder and how to start the game; without a file, or with a pipe in its
+# place, one line naming the file (a pipe is refused, not waited on). It shows
+# the title, plays, and Escape ends it with status 0. The headless runner and
+# the data check meet the same pipe without waiting. In the sanitizer build
+# the leak check at exit runs every time, so each weapon case is played three
+# times there.
 # Usage: bash missing_data.sh <build-dir>
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,25 +16,65 @@ if [ -z "${DISPLAY:-}" ]; then
   startX 91 || { echo "FAIL no X server"; exit 1; }
   export DISPLAY=":$displayNumber"
 fi
+headless="$build/tools/headless/kestrelmoor-headless"
+datagen="$build/tools/datagen/kestrelmoor-datagen"
 rounds=1
 sanitizerBuild && rounds=3
+
+# playCase NAME DIR EXPECTED-STDERR [ROUND]: the game in DIR plays, ends with
+# status 0, and standard error holds exactly the expected text.
+playCase() {
+  local name=$1 dir=$2 expected=$3 round=${4:-}
+  playBriefly "$dir" "$scratch/stderr"
+  [ "${exitStatus:-x}" = 0 ]
+  check "$name: the game plays and ends with status 0 (got ${exitStatus:-none})${round:+, round $round}" $?
+  [ "$(cat "$scratch/stderr")" = "$expected" ]
+  check "$name: standard error says so once${round:+ (round $round)}" $?
+  [ "$(cat "$scratch/stderr")" = "$expected" ] || sed 's/^/  stderr: /' "$scratch/stderr" | head -5
+}
 
 # name | file removed from datlib
 cases="machine gun mesh|model/w_mg.x
 bomb mesh|model/w_c4.x
 bullet mesh|model/shot.x
 present mesh|model/w_pre.x"
-
 while IFS='|' read -r name file; do
   for round in $(seq "$rounds"); do
     dir=$(copyRun missing)
     rm "$dir/datlib/$file"
-    playBriefly "$dir" "$scratch/stderr"
-    [ "${exitStatus:-x}" = 0 ]
-    check "without the $name the game plays and ends with status 0 (got ${exitStatus:-none}, round $round)" $?
-    ! grep -Eq "Sanitizer|Tracer caught" "$scratch/stderr"
-    check "without the $name the sanitizers report nothing at exit (round $round)" $?
-    grep -E "Sanitizer|Tracer caught|DTLS" "$scratch/stderr" | head -3 | sed 's/^/  stderr: /'
+    playCase "without the $name" "$dir" "kestrelmoor: missing data file ./datlib/$file" "$round"
   done
 done <<<"$cases"
+
+mkdir -p "$scratch/elsewhere"
+playCase "from a folder without datlib" "$scratch/elsewhere" \
+  "kestrelmoor: no datlib folder in $scratch/elsewhere: start the game from the folder that holds it (build/release/run after a build, as scripts/play does)"
+
+dir=$(copyRun pipes)
+pipes="bb/smoke.dds sound/hhit.wav voxlet.so map/kmr_vob_map0.x"
+for file in $pipes; do
+  rm "$dir/datlib/$file"
+  mkfifo "$dir/datlib/$file"
+done
+playCase "with pipes for a picture, a sound, the sound library and the level" "$dir" \
+  "$(for file in $pipes; do echo "kestrelmoor: data file ./datlib/$file is not a regular file"; done)"
+
+timeout 20 "$headless" --data "$dir" --frames 40 --keys 5:RETURN >/dev/null 2>"$scratch/stderr"
+status=$?
+[ "$status" = 0 ] && grep -q "kestrelmoor-headless: data file ./datlib/map/kmr_vob_map0.x is not a regular file" "$scratch/stderr"
+check "the headless runner refuses the pipes without waiting and says so (status $status)" $?
+
+timeout 60 "$datagen" --check "$dir" >"$scratch/out" 2>&1
+status=$?
+[ "$status" = 1 ] && grep -q "^FAIL picture bb/smoke.dds is not a regular file$" "$scratch/out" &&
+  grep -q "^FAIL level map/kmr_vob_map0.x is not a regular file$" "$scratch/out"
+check "the data check refuses the pipes without waiting and names them (status $status)" $?
+
+dir=$(copyRun gone)
+rm "$dir/datlib/model/w_pre.bmp" "$dir/datlib/sound/hbreak.wav"
+timeout 60 "$datagen" --check "$dir" >"$scratch/out" 2>&1
+status=$?
+[ "$status" = 1 ] && grep -q "^FAIL picture model/w_pre.bmp is missing$" "$scratch/out" &&
+  grep -q "^FAIL sound sound/hbreak.wav is missing$" "$scratch/out" && ! grep -q "does not decode" "$scratch/out"
+check "the data check calls missing files missing, not undecodable (status $status)" $?
 finish

@@ -1,4 +1,5 @@
-# The tools refuse what they cannot use and say why, in one line where one
+# The game answers --help and --version and refuses any other argument. The
+# tools refuse what they cannot use and say why, in one line where one
 # line says it: numbers are parsed strictly, a data folder without datlib is
 # named, an output that cannot be written is named, a level that does not load
 # is refused; long headless runs show their progress.
@@ -10,11 +11,12 @@ build=$(cd "$1" && pwd)
 headless="$build/tools/headless/kestrelmoor-headless"
 datagen="$build/tools/datagen/kestrelmoor-datagen"
 snapshot="$build/tools/snapshot/kestrelmoor-snapshot"
+game="$build/run/kestrelmoor"
 bench="$build/bench/trace/bench_trace"
 run="$build/run"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for tool in "$headless" "$datagen" "$snapshot"; do
+for tool in "$game" "$headless" "$datagen" "$snapshot"; do
   [ -x "$tool" ] || { echo "FAIL no tool at $tool"; exit 1; }
 done
 mkdir "$scratch/empty" "$scratch/folder"
@@ -41,6 +43,20 @@ expect() {
   [ "$ok" = 0 ] || sed 's/^/  stderr: /' "$scratch/err" | head -5
 }
 
+# The game answers without opening a window, so no display is needed.
+expect "game: --help prints the usage and ends with 0" 0 "" 2 env -u DISPLAY "$game" --help
+grep -q "^usage: kestrelmoor" "$scratch/out"
+check "game: and the usage is on standard output" $?
+expect "game: --version prints the version and ends with 0" 0 "" 1 env -u DISPLAY "$game" --version
+grep -Eq "^kestrelmoor [0-9]+\.[0-9]+" "$scratch/out"
+check "game: and the version is on standard output" $?
+expect "game: an unknown argument is refused with the usage" 2 "unknown argument \"--fullscreen\"" 3 \
+  env -u DISPLAY "$game" --fullscreen
+grep -q "^usage: kestrelmoor" "$scratch/err"
+check "game: and the usage is on standard error" $?
+expect "game: an argument after --version is refused" 2 "unknown argument \"extra\"" 3 \
+  env -u DISPLAY "$game" --version extra
+
 data="$run"
 [ -d "$run/datlib" ] || data="$scratch/empty"
 
@@ -62,7 +78,7 @@ expect "headless: an unknown argument is refused" 2 "unknown argument \"--bogus\
   "$headless" --bogus 1
 expect "headless: a key script that is a folder is refused" 2 "is a folder" - \
   "$headless" --data "$data" --script "$scratch/folder"
-expect "headless: a data folder without datlib is named" 0 "$scratch/empty holds no datlib folder" - \
+expect "headless: a data folder without datlib is named" 0 "no datlib folder in $scratch/empty" - \
   "$headless" --data "$scratch/empty" --frames 3
 if [ -d "$run/datlib" ]; then
   expect "headless: a run on the built data folder writes nothing to standard error" 0 "" - \

@@ -21,6 +21,7 @@ std::string stderrWithoutDisplay(Fn fn) {
     dup2(fds[1], 2);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
     fn();
     _exit(0);
   }
@@ -38,6 +39,38 @@ std::string stderrWithoutDisplay(Fn fn) {
 TEST(SdlMessageBox, WithoutADisplayTheMessageGoesToStandardError) {
   const std::string err = stderrWithoutDisplay([] { sdlPlatform()->messageBox("D3D ERROR", "create D3D failed"); });
   EXPECT_EQ(err, "D3D ERROR: create D3D failed\n");
+}
+
+// Display trouble keeps the device message and adds, once, the cause the
+// system gave; with nothing failed there is nothing to add.
+TEST(SdlFailureCause, TheSystemsWordsOnceBeforeTheMessage) {
+  struct Case {
+    const char* name;
+    const char* videoDriver;  // SDL_VIDEODRIVER, or null for none
+    bool tryWindow;
+    const char* expected;
+  } cases[] = {
+      {"no display", nullptr, true,
+       "kestrelmoor: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n"
+       "D3D ERROR: create D3D failed\n"},
+      {"unknown video driver", "nonsense", true,
+       "kestrelmoor: the video driver SDL_VIDEODRIVER=nonsense does not start: nonsense not available\n"
+       "D3D ERROR: create D3D failed\n"},
+      {"nothing failed", nullptr, false, "D3D ERROR: create D3D failed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string err = stderrWithoutDisplay([&c] {
+      if (c.videoDriver) setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+      const Platform* p = sdlPlatform();
+      if (c.tryWindow && p->createWindow("Kestrelmoor", "template", 0, 0, 800, 600)) return;
+      if (c.tryWindow) p->loadGlDriver();
+      p->reportFailureCause();
+      p->reportFailureCause();  // said once
+      p->messageBox("D3D ERROR", "create D3D failed");
+    });
+    EXPECT_EQ(err, c.expected);
+  }
 }
 
 TEST(SdlPlatformLibraries, LoadsAndFindsSymbolsAndRefusesTheMissing) {

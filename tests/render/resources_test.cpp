@@ -167,7 +167,15 @@ struct LadderCase {
 void PrintTo(const LadderCase& c, std::ostream* os) { *os << c.name; }
 
 const LadderCase LADDER_CASES[] = {
-    {"NoGlDriver", 1, {}, {}, 0, 0, -1, {"loadGlDriver", "messageBox"}, {{"D3D ERROR", "create D3D failed"}}},
+    {"NoGlDriver",
+     1,
+     {},
+     {},
+     0,
+     0,
+     -1,
+     {"loadGlDriver", "reportFailureCause", "messageBox"},
+     {{"D3D ERROR", "create D3D failed"}}},
     {"Accelerated", 0, {}, {}, 0, 1, 0, {"loadGlDriver", "createGlContext", "init", "material"}, {}},
     {"AcceleratedContextFails",
      0,
@@ -213,7 +221,7 @@ const LadderCase LADDER_CASES[] = {
      0,
      -1,
      {"loadGlDriver", "createGlContext", "createGlContext", "init", "destroyGlContext", "createGlContext",
-      "messageBox"},
+      "reportFailureCause", "messageBox"},
      {{"D3D ERROR", "create device failed"}}},
 };
 

@@ -1,7 +1,9 @@
 #include "shell/startup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -66,6 +68,8 @@ void takeDeviceCalls() {
 
 void onPlatformCall(const char* name) {
   takeDeviceCalls();
+  // The missing-data report has tests of its own; the fixtures here leave most files out.
+  if (std::strcmp(name, "reportProblem") == 0) return;
   trace.push_back(name);
 }
 
@@ -203,20 +207,20 @@ struct FailureCase {
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase FAILURE_CASES[] = {
-    {"NoGlDriver", 1, 0, 0, "create D3D failed", {"loadGlDriver", "messageBox"}},
+    {"NoGlDriver", 1, 0, 0, "create D3D failed", {"loadGlDriver", "reportFailureCause", "messageBox"}},
     {"NoContextRung",
      0,
      1,
      0,
      "create device failed",
-     {"loadGlDriver", "createGlContext", "createGlContext", "createGlContext", "messageBox"}},
+     {"loadGlDriver", "createGlContext", "createGlContext", "createGlContext", "reportFailureCause", "messageBox"}},
     {"DeviceDoesNotComeUp",
      0,
      0,
      1,
      "create device failed",
      {"loadGlDriver", "createGlContext", "init", "destroyGlContext", "createGlContext", "init", "destroyGlContext",
-      "createGlContext", "init", "destroyGlContext", "messageBox"}},
+      "createGlContext", "init", "destroyGlContext", "reportFailureCause", "messageBox"}},
 };
 
 class StartUpFailure : public StartUp, public ::testing::WithParamInterface<FailureCase> {};
@@ -275,5 +279,102 @@ TEST_F(StartUp, EmptyDataFolderAndNoFontStillPlay) {
   shutDown();
   EXPECT_EQ(script().timerPeriod, 0);
 }
+
+}  // namespace
+
+namespace {
+
+// Damage done to a copy of the built data folder, and the lines start-up
+// reports for it ("<cwd>" stands for the working directory).
+struct ReportCase {
+  const char* name;
+  void (*damage)(const fs::path& datlib);
+  std::vector<std::string> lines;
+};
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+void replaceWithPipe(const fs::path& file) {
+  fs::remove(file);
+  mkfifo(file.c_str(), 0600);
+}
+
+const ReportCase REPORT_CASES[] = {
+    {"EverythingThere", [](const fs::path&) {}, {}},
+    {"NoDataFolder",
+     [](const fs::path& d) { fs::remove_all(d); },
+     {"no datlib folder in <cwd>: start the game from the folder that holds it (build/release/run after a build, as "
+      "scripts/play does)"}},
+    {"DataFolderIsAFile",
+     [](const fs::path& d) {
+       fs::remove_all(d);
+       std::FILE* f = std::fopen(d.c_str(), "w");
+       if (f) std::fclose(f);
+     },
+     {"no datlib folder in <cwd>: start the game from the folder that holds it (build/release/run after a build, as "
+      "scripts/play does)"}},
+    {"WeaponMeshMissing",
+     [](const fs::path& d) { fs::remove(d / "model/w_c4.x"); },
+     {"missing data file ./datlib/model/w_c4.x"}},
+    {"TwoFilesMissing",
+     [](const fs::path& d) {
+       fs::remove(d / "kmr_vob_title.bmp");
+       fs::remove(d / "sound/whit1.wav");
+     },
+     {"missing data file ./datlib/kmr_vob_title.bmp", "missing data file ./datlib/sound/whit1.wav"}},
+    {"LevelTextureMissing",
+     [](const fs::path& d) { fs::remove(d / "map/deck.bmp"); },
+     {"missing data file ./datlib/map/deck.bmp"}},
+    {"PipeInAPicturesPlace",
+     [](const fs::path& d) { replaceWithPipe(d / "bb/smoke.dds"); },
+     {"data file ./datlib/bb/smoke.dds is not a regular file"}},
+    {"PipeInTheLevelsPlace",
+     [](const fs::path& d) { replaceWithPipe(d / "map/kmr_vob_map0.x"); },
+     {"data file ./datlib/map/kmr_vob_map0.x is not a regular file"}},
+    {"FolderInAMeshsPlace",
+     [](const fs::path& d) {
+       fs::remove(d / "model/shot.x");
+       fs::create_directories(d / "model/shot.x");
+     },
+     {"data file ./datlib/model/shot.x is not a regular file"}},
+    {"LoopOfLinks",
+     [](const fs::path& d) {
+       fs::remove(d / "passerby2.dds");
+       fs::create_symlink(d / "passerby2.dds", d / "passerby2.dds");
+     },
+     {"cannot read data file ./datlib/passerby2.dds: Too many levels of symbolic links"}},
+    {"NameInOtherLetterCase", [](const fs::path& d) { fs::rename(d / "model/w_mg.x", d / "model/W_MG.X"); }, {}},
+};
+
+class StartUpReport : public StartUp, public ::testing::WithParamInterface<ReportCase> {};
+
+// Start-up says once, before anything else, what it will not find, and goes
+// on either way; a pipe where a file should be is refused, not waited on.
+TEST_P(StartUpReport, SaysOnceWhatDataItCannotRead) {
+  const ReportCase& c = GetParam();
+  const fs::path built = fs::path(KM_RUN_DIR) / "datlib";
+  ASSERT_TRUE(fs::is_directory(built)) << "the build lays out " << built;
+  fs::copy(built, dataDir / "datlib", fs::copy_options::recursive | fs::copy_options::create_hard_links);
+  c.damage(dataDir / "datlib");
+
+  ASSERT_EQ(startUp(), 1);
+  std::vector<std::string> lines;
+  for (int i = 0; i < script().problemCount; i++) lines.push_back(script().problems[i]);
+  std::vector<std::string> expected;
+  for (std::string line : c.lines) {
+    const size_t at = line.find("<cwd>");
+    if (at != std::string::npos) line.replace(at, 5, fs::current_path().string());
+    expected.push_back(line);
+  }
+  EXPECT_EQ(lines, expected);
+  if (!expected.empty()) {
+    ASSERT_GE(script().callCount, 1);
+    EXPECT_STREQ(script().calls[0], "reportProblem");
+  }
+  EXPECT_EQ(script().messageCount, 0);
+  shutDown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, StartUpReport, ::testing::ValuesIn(REPORT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -266,11 +266,6 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 2;
   }
-  // The run goes on without data (every slot stays empty), but not unnoticed.
-  struct stat datlib;
-  if (stat("datlib", &datlib) != 0 || !S_ISDIR(datlib.st_mode))
-    std::fprintf(stderr, "kestrelmoor-headless: %s holds no datlib folder: the run has no level, meshes or pictures\n",
-                 options.data.empty() ? "the working directory" : options.data.c_str());
 
   platform = scriptedPlatform();
   // With --sound the game binds datlib/voxlet.so as it would for real (on the
@@ -278,7 +273,11 @@ int main(int argc, char** argv) {
   scriptedState().libraryPassThrough = options.sound;
   gfx = recordingDevice();
   createMainWindow();
-  if (!startUp()) {
+  const int started = startUp();
+  // What the game would say on standard error (a missing data folder or file): the run goes on without it.
+  for (int i = 0; i < scriptedState().problemCount; i++)
+    std::fprintf(stderr, "kestrelmoor-headless: %s\n", scriptedState().problems[i]);
+  if (!started) {
     for (int i = 0; i < scriptedState().messageCount; i++)
       std::fprintf(stderr, "%s: %s\n", scriptedState().messages[i].caption, scriptedState().messages[i].text);
     return 1;
