@@ -53,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Vec3 above{t.p0.x, t.p0.y + 1000, t.p0.z}, below{t.p1.x, t.p1.y - 1000, t.p1.z};
       int triangle = -1;
       Vec3 point;
-      if (traceSegment(0, above, below, &triangle, &point) && (triangle < 0 || triangle >= level.triangleCount)) {
-        std::abort();
+      if (traceSegment(0, above, below, &triangle, &point)) {
+        if (triangle < 0 || triangle >= level.triangleCount) std::abort();
+        // A face of zero area (normal (0, 0, 0)) is never the one hit.
+        const Vec3& n = level.normals[triangle];
+        if (n.x == 0 && n.y == 0 && n.z == 0) std::abort();
       }
       traceSegment(0, t.p2, t.p0, nullptr, nullptr);
     }
