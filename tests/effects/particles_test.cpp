@@ -150,6 +150,14 @@ TEST_F(ParticleTest, ADropFadingOutAsItLandsLeavesNoDecal) {
   EXPECT_EQ(randomState(), state);  // no decal, no angle drawn
 }
 
+TEST_F(ParticleTest, ADropLandingInItsLastFrameStillLeavesADecal) {
+  spawnFalling(0.05f, 0.1f, 200, 0, PARTICLE_BLOOD_SPLASH, 1);
+  updateParticles();
+  EXPECT_EQ(particleTable.slots[0].life, 0);
+  ASSERT_EQ(liveDecals(), 1);
+  EXPECT_EQ(decalTable.slots[0].kind, PARTICLE_BLOOD_SPLASH);
+}
+
 TEST_F(ParticleTest, FadeDelayHoldsTheColourWhileTheParticleMoves) {
   spawnParticle(0, 3, 0, 0, 1, 100, 100, 100, 100, 0.5f, 0, 0, 0.25f, 0, 0.125f, 1, 2, 3, -4, 5, -1, TYPE_SMOKE);
   const Particle& p = particleTable.slots[0];
