@@ -2,9 +2,10 @@
 // filled to 500 actors that walk and turn by seeded random bits, 300 live
 // particles (blood, shell cases, smoke) and 500 live decals, topped up before
 // every frame. Times updateActors, updateParticles and updateDecals per pass
-// and in total, counts the segment queries each frame makes, and splits the
-// actor pass into its separation scan and its queries. The level file may be
-// given as the first argument.
+// and in total, counts the segment queries each frame makes, and times the
+// separation scan (beside its plain form) and the frame's queries apart in
+// the same frames, to show where the time goes. The level file may be given
+// as the first argument.
 //
 //   build/release/bench/motion/bench_motion --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,8 +69,8 @@ constexpr int LIVE_DECALS = 500;
 // fallen through the world for long; the restart is not timed.
 constexpr uint32_t RESTART_PERIOD = 400;
 constexpr uint32_t WARM_UP_FRAMES = 20;
-// Frames per run of each benchmark: the passes are timed by hand, so the run
-// length is fixed rather than grown until the timed part fills a second.
+// Frames per run: the passes are timed by hand, so the run length is fixed
+// rather than grown until the timed part fills a second.
 constexpr int FRAMES_PER_RUN = 400;
 
 // The new game's groups and the replenish centre, where the extra people stand.
@@ -202,6 +202,8 @@ FrameTimes step() {
   steer();
   topUpParticles();
   topUpDecals();
+  recordedCount = 0;
+  recording = 1;
   const Clock::time_point t0 = Clock::now();
   updateDecals();
   const Clock::time_point t1 = Clock::now();
@@ -209,104 +211,99 @@ FrameTimes step() {
   const Clock::time_point t2 = Clock::now();
   updateActors();
   const Clock::time_point t3 = Clock::now();
+  recording = 0;
   ++framesSinceStart;
   return {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3)};
 }
 
-enum Pass { DECALS, PARTICLES, ACTORS, TOTAL };
-const char* const PASS_NAMES[] = {"updateDecals", "updateParticles", "updateActors", "total"};
+// What one frame cost, all measured in that frame so that ratios between
+// them hold however busy the machine is: the three passes, the separation
+// scan over the crowd as the frame left it (the game's form and the plain
+// one, the table restored after each), and the frame's own queries replayed.
+struct Sample {
+  double decals, particles, actors, total;
+  double separation, separationPlain, queries;
+  size_t queryCount;
+};
+std::vector<Sample> samples;
 
-void timePass(benchmark::State& state, Pass pass) {
+double timeSeparation(int plain) {
+  static ActorTable scratch;
+  std::memcpy(&scratch, &actorTable, sizeof scratch);
+  const Clock::time_point t0 = Clock::now();
+  for (int i = 0; i < ACTOR_SLOTS; ++i) {
+    if (actorTable.slots[i].kind == 0) continue;
+    if (plain)
+      separateActorPlain(actorTable, i, gameState.frameCounter);
+    else
+      separateActor(i);
+  }
+  const Clock::time_point t1 = Clock::now();
+  benchmark::DoNotOptimize(actorTable.slots[7].vel.x);
+  std::memcpy(&actorTable, &scratch, sizeof scratch);
+  return seconds(t0, t1);
+}
+
+double timeRecordedQueries() {
+  const Clock::time_point t0 = Clock::now();
+  int hits = 0;
+  for (size_t k = 0; k < recordedCount; ++k)
+    hits += __real__Z12traceSegmentiRK4Vec3S1_PiPS_(0, recorded[k].s, recorded[k].e, nullptr, nullptr);
+  const Clock::time_point t1 = Clock::now();
+  benchmark::DoNotOptimize(hits);
+  return seconds(t0, t1);
+}
+
+void timeFrame(benchmark::State& state) {
   uint64_t queries = 0, frames = 0;
   for (auto _ : state) {
-    const uint64_t before = queryCount;
-    FrameTimes t = step();
-    queries += queryCount - before;
+    const FrameTimes t = step();
+    Sample sample{};
+    sample.decals = t.decals;
+    sample.particles = t.particles;
+    sample.actors = t.actors;
+    sample.total = t.decals + t.particles + t.actors;
+    sample.queryCount = recordedCount;
+    sample.separation = timeSeparation(0);
+    sample.separationPlain = timeSeparation(1);
+    sample.queries = timeRecordedQueries();
+    samples.push_back(sample);
+    queries += recordedCount;
     ++frames;
-    const double times[] = {t.decals, t.particles, t.actors, t.decals + t.particles + t.actors};
-    state.SetIterationTime(times[pass]);
+    state.SetIterationTime(sample.total);
   }
   state.counters["queries/frame"] = static_cast<double>(queries) / static_cast<double>(frames);
 }
 
-// Separation alone over the same crowd: the game's form against the plain one.
-void timeSeparation(benchmark::State& state, int plain) {
-  static ActorTable scratch;
-  for (auto _ : state) {
-    step();
-    std::memcpy(&scratch, &actorTable, sizeof scratch);
-    const Clock::time_point t0 = Clock::now();
-    for (int i = 0; i < ACTOR_SLOTS; ++i) {
-      if (actorTable.slots[i].kind == 0) continue;
-      if (plain)
-        separateActorPlain(actorTable, i, gameState.frameCounter);
-      else
-        separateActor(i);
-    }
-    const Clock::time_point t1 = Clock::now();
-    benchmark::DoNotOptimize(actorTable.slots[7].vel.x);
-    std::memcpy(&actorTable, &scratch, sizeof scratch);
-    state.SetIterationTime(seconds(t0, t1));
-  }
+// Median over every sampled frame of one figure, in microseconds.
+double medianOf(double Sample::*field) {
+  std::vector<double> v;
+  for (const Sample& s : samples) v.push_back(s.*field * 1e6);
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
-// One frame's own segment queries, replayed.
-void timeQueries(benchmark::State& state) {
-  for (auto _ : state) {
-    step();
-    recordedCount = 0;
-    recording = 1;
-    step();
-    recording = 0;
-    const Clock::time_point t0 = Clock::now();
-    int hits = 0;
-    for (size_t k = 0; k < recordedCount; ++k)
-      hits += __real__Z12traceSegmentiRK4Vec3S1_PiPS_(0, recorded[k].s, recorded[k].e, nullptr, nullptr);
-    const Clock::time_point t1 = Clock::now();
-    benchmark::DoNotOptimize(hits);
-    state.SetIterationTime(seconds(t0, t1));
-  }
-  state.counters["queries"] = static_cast<double>(recordedCount);
-}
-
-// Keeps the median time of each benchmark, from its repetitions or its median aggregate.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, std::vector<double>> times;
-  std::map<std::string, double> medians;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double median(const std::string& name) const {
-    auto m = medians.find(name);
-    if (m != medians.end()) return m->second;
-    auto it = times.find(name);
-    if (it == times.end() || it->second.empty()) return NAN;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-};
-
-void printSummary(const Collector& c) {
-  const double total = c.median("total");
-  std::printf("\nmedian microseconds per frame, %d actors, %d particles, %d decals:\n", liveActors(), LIVE_PARTICLES,
-              LIVE_DECALS);
-  for (const char* name : PASS_NAMES) std::printf("  %-22s %8.1f\n", name, c.median(name));
-  const double separation = c.median("separation"), plain = c.median("separation_plain");
-  const double queries = c.median("queries");
-  const double actors = c.median("updateActors") + c.median("updateParticles");
-  std::printf("where it goes:\n");
-  std::printf("  %-22s %8.1f  (plain form %.1f, %.2fx)\n", "separation", separation, plain, plain / separation);
-  std::printf("  %-22s %8.1f  (one frame's queries replayed)\n", "segment queries", queries);
-  std::printf("  %-22s %8.1f  (particle and actor passes less the two above)\n", "the rest",
-              actors - separation - queries);
-  std::printf("  %-22s %8.1f%% of the 50 ms frame\n", "total", total / 500.0);
+void printSummary() {
+  std::vector<size_t> counts;
+  for (const Sample& s : samples) counts.push_back(s.queryCount);
+  std::sort(counts.begin(), counts.end());
+  const size_t queryMedian = counts.empty() ? 0 : counts[counts.size() / 2];
+  std::printf("\nmedians over %zu frames, microseconds per frame (%d actors, %d particles, %d decals):\n",
+              samples.size(), liveActors(), LIVE_PARTICLES, LIVE_DECALS);
+  std::printf("  %-18s %8.1f\n", "updateDecals", medianOf(&Sample::decals));
+  std::printf("  %-18s %8.1f\n", "updateParticles", medianOf(&Sample::particles));
+  std::printf("  %-18s %8.1f\n", "updateActors", medianOf(&Sample::actors));
+  const double total = medianOf(&Sample::total);
+  std::printf("  %-18s %8.1f  (%.1f%% of the 50 ms frame)\n", "all three", total, total / 500.0);
+  const double separation = medianOf(&Sample::separation), plain = medianOf(&Sample::separationPlain);
+  const double queries = medianOf(&Sample::queries);
+  std::printf("where it goes (each timed apart in the same frames):\n");
+  std::printf("  %-18s %8.1f  (the plain form %.1f, %.2fx)\n", "separation scan", separation, plain,
+              plain / separation);
+  std::printf("  %-18s %8.1f  (%zu queries, %.0f ns each)\n", "segment queries", queries, queryMedian,
+              queryMedian ? queries * 1000.0 / static_cast<double>(queryMedian) : 0.0);
+  std::printf("  %-18s %8.1f  (trigonometry, sweeps, particles' own work)\n", "the rest", total - separation - queries);
 }
 
 }  // namespace
@@ -329,26 +326,13 @@ int main(int argc, char** argv) {
   findGroundPoints();
   restart();
 
-  for (int pass = DECALS; pass <= TOTAL; ++pass)
-    benchmark::RegisterBenchmark(PASS_NAMES[pass], timePass, static_cast<Pass>(pass))
-        ->UseManualTime()
-        ->Iterations(FRAMES_PER_RUN)
-        ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("separation", timeSeparation, 0)
+  samples.reserve(64 * FRAMES_PER_RUN);
+  benchmark::RegisterBenchmark("frame", timeFrame)
       ->UseManualTime()
       ->Iterations(FRAMES_PER_RUN)
       ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("separation_plain", timeSeparation, 1)
-      ->UseManualTime()
-      ->Iterations(FRAMES_PER_RUN)
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("queries", timeQueries)
-      ->UseManualTime()
-      ->Iterations(FRAMES_PER_RUN / 2)
-      ->Unit(benchmark::kMicrosecond);
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  printSummary(collector);
+  benchmark::RunSpecifiedBenchmarks();
+  printSummary();
   clearLevel(0);
   return 0;
 }
