@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/camera.h"
 #include "shell/frame.h"
 #include "shell_fixture.h"
 
@@ -265,6 +266,21 @@ TEST_F(PlayerInput, RunsInThePlayingFrameAfterAFreezeHasClearedTheControls) {
   EXPECT_EQ(gameState.crowdFrozen, 1);
   EXPECT_EQ(actorTable.slots[3].controls, 0);
   EXPECT_EQ(player().controls, CTRL_FORWARD);
+}
+
+TEST_F(PlayerInput, TheActorPassTurnsThePlayerByThisFramesMouse) {
+  // Before the actor pass: the frame's mouse motion turns the player in that
+  // same frame, and the camera in the first-person view follows at once.
+  gameState.mouseMode = MOUSE_NORMAL;
+  gameState.viewMode = 0;
+  player().pos = {0.0f, 5.0f, 0.0f};
+  player().lastCheckPos = player().pos;
+  player().checkInterval = 1;
+  player().yaw = 1.0f;
+  script().mouseDx = -10;  // to the right
+  runFrame();
+  EXPECT_FLOAT_EQ(player().yaw, 1.0f + 10 * 0.0069813156f);
+  EXPECT_FLOAT_EQ(camera.yaw, player().yaw);
 }
 
 TEST_F(PlayerInput, DoesNotRunOnTheTitleScreen) {
