@@ -82,9 +82,12 @@ void main() {
 }
 )";
 
-// Compiled twice: with ALPHA_TEST defined, and without for draws that cannot
-// fail the test. A shader that may discard keeps a software rasterizer from
-// testing depth before shading, so hidden opaque surfaces would all be shaded.
+// Compiled four times: with ALPHA_TEST defined, and without for draws that
+// cannot fail the test (a shader that may discard keeps a software rasterizer
+// from testing depth before shading, so hidden opaque surfaces would all be
+// shaded); and each of those with MODULATE_ONLY for stage 0 as the game sets
+// it, texture times diffuse for colour and alpha alike, which spares every
+// fragment the choice of operation and arguments.
 const char* const FRAGMENT_SHADER = R"(
 in vec4 vColor;
 in vec2 vUv;
@@ -129,7 +132,12 @@ vec4 stageResult(ivec3 stage, vec4 tex) {
 void main() {
   // An empty texture slot reads as white, leaving the diffuse colour as it is.
   vec4 tex = uTextured != 0 ? texture(uTexture, vUv) : vec4(1.0);
+#ifdef MODULATE_ONLY
+  // Both the colour and the alpha of stage 0 are texture times diffuse.
+  vec4 c = tex * vColor;
+#else
   vec4 c = vec4(stageResult(uColorStage, tex).rgb, stageResult(uAlphaStage, tex).a);
+#endif
 #ifdef ALPHA_TEST
   // Compared as the byte value the fixed pipeline compares.
   if (uAlphaTest != 0 && !alphaPasses(int(floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5)))) discard;
@@ -191,12 +199,14 @@ struct VertexLayout {
 
 struct DeviceState {
   int up;
-  Program programs[2];  // with the alpha test, and without it
+  // With the alpha test and without it, for any stage 0; and the same two
+  // for stage 0 modulating texture and diffuse.
+  Program programs[4];
   const Program* current;
   GLuint boundTexture;  // the texture bound to unit 0
-  // Every draw uploads all its uniforms and binds again, as a reference for
-  // the uploads of what changed only (glDeviceUploadEveryDraw).
-  int uploadEveryDraw;
+  // The shortcuts turned off, as a reference for them (glDeviceReferenceDraws):
+  // every draw takes the general programs; every draw uploads and binds everything.
+  int generalShaders, referenceDraws;
   GLuint streamVao, streamVbo, sampler;
   // The frame is drawn off screen into a colour buffer without alpha and a
   // 16-bit depth buffer, whatever the window's visual offers, and copied to
@@ -483,9 +493,23 @@ DrawUniforms gatherUniforms(uint32_t fvf, TextureId texture) {
 // what the program holds, or on every draw when the device is told so.
 template <typename T>
 bool changed(const T& now, T& held, int programFresh) {
-  if (!programFresh && !dev.uploadEveryDraw && std::memcmp(&now, &held, sizeof now) == 0) return false;
+  if (!programFresh && !dev.referenceDraws && std::memcmp(&now, &held, sizeof now) == 0) return false;
   std::memcpy(&held, &now, sizeof now);
   return true;
+}
+
+// Whether stage 0 gives texture times diffuse for both colour and alpha: a
+// product with one argument the texture and the other the diffuse colour
+// (or the current colour, which is the diffuse one at the first stage).
+int stageModulatesOnly() {
+  const uint32_t* st = dev.stageStates;
+  auto modulates = [](uint32_t op, uint32_t a1, uint32_t a2) {
+    a1 &= 0xF;
+    a2 &= 0xF;
+    return op == TOP_MODULATE && (a1 == TA_TEXTURE) != (a2 == TA_TEXTURE);
+  };
+  return modulates(st[TSS_COLOROP], st[TSS_COLORARG1], st[TSS_COLORARG2]) &&
+         modulates(st[TSS_ALPHAOP], st[TSS_ALPHAARG1], st[TSS_ALPHAARG2]);
 }
 
 // Chooses the program for a draw in format fvf and hands it what changed
@@ -494,8 +518,9 @@ bool changed(const T& now, T& held, int programFresh) {
 // stages whose values moved.
 void prepareDraw(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
   updateTransforms();
-  Program* program = &dev.programs[drawMayDiscard(fvf, texture, vertexAlphaOne) ? 0 : 1];
-  if (program != dev.current || dev.uploadEveryDraw) {
+  const int modulateOnly = stageModulatesOnly() && !dev.generalShaders;
+  Program* program = &dev.programs[(drawMayDiscard(fvf, texture, vertexAlphaOne) ? 0 : 1) + (modulateOnly ? 2 : 0)];
+  if (program != dev.current || dev.referenceDraws) {
     glUseProgram(program->id);
     dev.current = program;
   }
@@ -531,13 +556,13 @@ void prepareDraw(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
   if (changed(now.alphaRef, held.alphaRef, fresh)) glUniform1i(u.alphaRef, now.alphaRef);
 
   const GLuint tex = now.textured ? dev.textures[texture] : 0;
-  if (tex != dev.boundTexture || dev.uploadEveryDraw) {
+  if (tex != dev.boundTexture || dev.referenceDraws) {
     glBindTexture(GL_TEXTURE_2D, tex);
     dev.boundTexture = tex;
   }
   // Depth writes stay on for everything, blended sprites included; only a
   // clear touches the mask, and it leaves it on.
-  if (dev.uploadEveryDraw) glDepthMask(GL_TRUE);
+  if (dev.referenceDraws) glDepthMask(GL_TRUE);
 }
 
 // Points the stream's attributes at one vertex layout starting at base.
@@ -706,12 +731,13 @@ int devInit() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version || epoxy_gl_version() < 33 || epoxy_is_desktop_gl() == 0) return 0;
   dev = DeviceState{};
-  const char* const defines[2] = {"#define ALPHA_TEST\n", ""};
-  for (int i = 0; i < 2; ++i) {
+  const char* const defines[4] = {"#define ALPHA_TEST\n", "", "#define ALPHA_TEST\n#define MODULATE_ONLY\n",
+                                  "#define MODULATE_ONLY\n"};
+  for (int i = 0; i < 4; ++i) {
     dev.programs[i].id = linkProgram(defines[i]);
     if (dev.programs[i].id) findUniforms(dev.programs[i].id, dev.programs[i].u);
   }
-  if (!dev.programs[0].id || !dev.programs[1].id) {
+  if (!dev.programs[0].id || !dev.programs[1].id || !dev.programs[2].id || !dev.programs[3].id) {
     for (Program& p : dev.programs)
       if (p.id) glDeleteProgram(p.id);
     return 0;
@@ -884,7 +910,7 @@ void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* v
     }
     return;
   }
-  if (dev.boundVao != dev.streamVao || dev.uploadEveryDraw) {
+  if (dev.boundVao != dev.streamVao || dev.referenceDraws) {
     glBindVertexArray(dev.streamVao);
     glBindBuffer(GL_ARRAY_BUFFER, dev.streamVbo);
     dev.boundVao = dev.streamVao;
@@ -893,7 +919,7 @@ void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* v
   // the GPU to finish with vertices it already has. While the format and
   // stride stay the same, a draw lands on a whole vertex past where the
   // attributes point and names its first vertex, so they need not move.
-  const int sameLayout = dev.streamFvf == fvf && dev.streamStride == stride && !dev.uploadEveryDraw;
+  const int sameLayout = dev.streamFvf == fvf && dev.streamStride == stride && !dev.referenceDraws;
   GLintptr offset;
   if (sameLayout) {
     const GLintptr past = dev.streamOffset - dev.streamBase;
@@ -930,7 +956,7 @@ void devDrawSubset(MeshId mesh, uint32_t subset) {
   if (!m.vao || subset >= m.subsets.size()) return;
   const MeshSubset& s = m.subsets[subset];
   if (s.faceCount == 0) return;
-  if (dev.boundVao != m.vao || dev.uploadEveryDraw) {
+  if (dev.boundVao != m.vao || dev.referenceDraws) {
     glBindVertexArray(m.vao);
     dev.boundVao = m.vao;
   }
@@ -1197,7 +1223,10 @@ int glDeviceReadPixels(int x, int y, int w, int h, uint32_t* argbOut) {
 
 void glDeviceInjectReset() { dev.resetInjected = 1; }
 
-void glDeviceUploadEveryDraw(int on) { dev.uploadEveryDraw = on ? 1 : 0; }
+void glDeviceReferenceDraws(int generalShaders, int uploadEverything) {
+  dev.generalShaders = generalShaders ? 1 : 0;
+  dev.referenceDraws = uploadEverything ? 1 : 0;
+}
 
 int rendererIsSoftware(const char* renderer) {
   if (!renderer) return 0;

@@ -18,11 +18,14 @@ int glDeviceReadPixels(int x, int y, int w, int h, uint32_t* argbOut);
 // The next present reports a context reset, as the robustness extension would.
 void glDeviceInjectReset();
 
-// With on = 1 every draw uploads all its uniforms and binds its program,
-// vertex array and texture again, whether they changed or not; with 0 (the
-// default) a draw sends only what changed since the last. Both draw the same
-// pixels; tests and benchmarks compare them.
-void glDeviceUploadEveryDraw(int on);
+// Turns the device's shortcuts off, each on its own, as a reference for them.
+// generalShaders = 1: every draw takes the shaders for any stage 0 operation,
+// where otherwise a draw with stage 0 modulating texture and diffuse takes
+// shaders made for that. uploadEverything = 1: every draw uploads all its
+// uniforms and binds its program, vertex array and texture again, where
+// otherwise it sends only what changed since the last draw. Both ways draw
+// the same pixels; tests and benchmarks compare them. (0, 0) is the default.
+void glDeviceReferenceDraws(int generalShaders, int uploadEverything);
 
 // 1 when a GL renderer string names a software rasterizer (llvmpipe, softpipe, swrast).
 int rendererIsSoftware(const char* renderer);

@@ -1,16 +1,22 @@
 // What a frame costs the OpenGL device against what this machine needs at
 // the least to show anything. The floor is a bare GL program in a window of
-// its own: clear, one full-screen textured quad, swap, at 800 x 600. Beside
-// it, in the same run and interleaved with it, the game's title frame, its
-// empty playing screen (the town and the head-up display) and a full-load
-// frame: the town, then the layers the game draws at full load in its own
-// draw patterns (the game's own people drawing of 500 figures, 500 decals each
-// with its own world transform and texture setting, 300 particles sorted
-// into runs of one type sharing a texture setting, each with its own world
-// transform), then the head-up display. Each game frame runs twice: with the
-// device uploading only what changed since its last draw, and uploading
-// everything on every draw. The table at the end gives each median over the
-// floor's median.
+// its own: clear, one full-screen textured quad, swap, at 800 x 600; beside
+// it the same drawn into an off-screen frame and copied to the window before
+// the swap, as the device does. Beside them, in the same run and interleaved
+// with them, the game's title frame, its empty playing screen (the town and
+// the head-up display) and a full-load frame: the town, then the layers the
+// game draws at full load in its own draw patterns (the game's own people
+// drawing of 500 figures, 500 decals each with its own world transform and
+// texture setting, 300 particles sorted into runs of one type sharing a
+// texture setting, each with its own world transform), then the head-up
+// display. Each game frame runs three ways: as the device draws it; with the
+// general shaders (any stage 0 operation) in place of those made for stage 0
+// modulating texture and diffuse; and on the reference path, the general
+// shaders with every uniform uploaded and everything bound again on every
+// draw, as the device drew before its shortcuts. The table at the end gives
+// each median: wall clock, main-thread processor time and the processor time
+// of all threads (the rasterizer's included), with wall clock and all-thread
+// time over the floor's.
 //
 //   DISPLAY=:112 build/release/bench/draw/bench_draw
 #include <SDL.h>
@@ -22,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +53,19 @@ namespace {
 
 constexpr int WIDTH = 800, HEIGHT = 600;
 
+// Processor time of the whole process, every rasterizer thread included.
+double processCpuUs() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Records the processor time per frame of all threads since start.
+void countAllThreads(benchmark::State& state, double start) {
+  const double frames = static_cast<double>(state.iterations());
+  if (frames > 0) state.counters["all_cpu_us"] = (processCpuUs() - start) / frames;
+}
+
 // ---- the floor: a bare program ----
 
 const char* const FLOOR_VS = R"(#version 330 core
@@ -67,6 +87,7 @@ struct Floor {
   SDL_Window* window;
   SDL_GLContext context;
   GLuint program, vao, vbo, texture;
+  GLuint frameBuffer, colour, depth;  // the off-screen frame of floorWithCopy
 };
 Floor bare = {};
 
@@ -110,6 +131,17 @@ int bringFloorUp() {
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glGenFramebuffers(1, &bare.frameBuffer);
+  glGenRenderbuffers(1, &bare.colour);
+  glGenRenderbuffers(1, &bare.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, bare.colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, WIDTH, HEIGHT);
+  glBindRenderbuffer(GL_RENDERBUFFER, bare.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, WIDTH, HEIGHT);
+  glBindFramebuffer(GL_FRAMEBUFFER, bare.frameBuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, bare.colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, bare.depth);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glUseProgram(bare.program);
   glViewport(0, 0, WIDTH, HEIGHT);
   return glGetError() == GL_NO_ERROR;
@@ -118,6 +150,9 @@ int bringFloorUp() {
 void takeFloorDown() {
   if (!bare.context) return;
   SDL_GL_MakeCurrent(bare.window, bare.context);
+  glDeleteFramebuffers(1, &bare.frameBuffer);
+  glDeleteRenderbuffers(1, &bare.colour);
+  glDeleteRenderbuffers(1, &bare.depth);
   glDeleteTextures(1, &bare.texture);
   glDeleteBuffers(1, &bare.vbo);
   glDeleteVertexArrays(1, &bare.vao);
@@ -133,12 +168,36 @@ void floorFrame(benchmark::State& state) {
     return;
   }
   SDL_GL_MakeCurrent(bare.window, bare.context);
+  const double start = processCpuUs();
   for (auto _ : state) {
     glClearColor(0.08f, 0.14f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     SDL_GL_SwapWindow(bare.window);
   }
+  countAllThreads(state, start);
+}
+
+// The floor drawn off screen and copied to the window before the swap.
+void floorWithCopy(benchmark::State& state) {
+  if (!bare.context) {
+    state.SkipWithError("no floor context");
+    return;
+  }
+  SDL_GL_MakeCurrent(bare.window, bare.context);
+  const double start = processCpuUs();
+  for (auto _ : state) {
+    glBindFramebuffer(GL_FRAMEBUFFER, bare.frameBuffer);
+    glClearColor(0.08f, 0.14f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, bare.frameBuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, WIDTH, HEIGHT, 0, 0, WIDTH, HEIGHT, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(bare.window);
+  }
+  countAllThreads(state, start);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 // ---- the game ----
@@ -274,14 +333,17 @@ int bringGameUp() {
 }
 
 enum Scene { TITLE, EMPTY_PLAYING, FULL_LOAD };
+// As the device draws; with the general shaders only; with the general
+// shaders and every uniform uploaded on every draw, as before the shortcuts.
+enum Path { DEVICE, GENERAL_SHADERS, REFERENCE };
 
-void gameFrame(benchmark::State& state, Scene scene, int everyDraw) {
+void gameFrame(benchmark::State& state, Scene scene, Path path) {
   if (!gameUp) {
     state.SkipWithError("start-up failed");
     return;
   }
   SDL_GL_MakeCurrent(gameWindow, gameContext);
-  glDeviceUploadEveryDraw(everyDraw);
+  glDeviceReferenceDraws(path != DEVICE, path == REFERENCE);
   gameState.screen = scene == TITLE ? SCREEN_TITLE : SCREEN_PLAYING;
   camera = MARKET;
   frameClock.fps = 20;
@@ -290,6 +352,7 @@ void gameFrame(benchmark::State& state, Scene scene, int everyDraw) {
     actorTable = crowd;
   else
     clearActors();
+  const double start = processCpuUs();
   for (auto _ : state) {
     pumpEvents();
     if (scene == FULL_LOAD) {
@@ -298,7 +361,8 @@ void gameFrame(benchmark::State& state, Scene scene, int everyDraw) {
       renderFrame();
     }
   }
-  glDeviceUploadEveryDraw(0);
+  countAllThreads(state, start);
+  glDeviceReferenceDraws(0, 0);
 }
 
 // Collects each benchmark's median and prints them over the floor's at the end.
@@ -307,32 +371,51 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians_[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
-            r.GetAdjustedRealTime();
+        medians_[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] = {
+            r.GetAdjustedRealTime(), r.GetAdjustedCPUTime(),
+            r.counters.count("all_cpu_us") ? static_cast<double>(r.counters.at("all_cpu_us")) : 0.0};
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto floorAt = medians_.find("floorFrame");
-    if (floorAt == medians_.end() || floorAt->second <= 0) return;
-    std::printf("\n%-36s %12s %10s\n", "median frame", "us", "/ floor");
-    for (const auto& [name, us] : medians_)
-      std::printf("%-36s %12.1f %10.2f\n", name.c_str(), us, us / floorAt->second);
+    if (floorAt == medians_.end() || floorAt->second.wall <= 0) return;
+    const Median& f = floorAt->second;
+    std::printf("\n%-36s %10s %9s %14s %13s %9s\n", "median frame", "wall us", "/ floor", "main cpu us", "all cpu us",
+                "/ floor");
+    for (const auto& [name, m] : medians_)
+      std::printf("%-36s %10.1f %9.2f %14.1f %13.1f %9.2f\n", name.c_str(), m.wall, m.wall / f.wall, m.cpu, m.all,
+                  f.all > 0 ? m.all / f.all : 0.0);
   }
 
  private:
-  std::map<std::string, double> medians_;
+  struct Median {
+    double wall, cpu, all;  // wall clock, main thread, all threads
+  };
+  std::map<std::string, Median> medians_;
 };
 
 }  // namespace
 
 BENCHMARK(floorFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(gameFrame, title_changedOnly, TITLE, 0)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(gameFrame, title_everyDraw, TITLE, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(gameFrame, emptyPlaying_changedOnly, EMPTY_PLAYING, 0)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(gameFrame, emptyPlaying_everyDraw, EMPTY_PLAYING, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(gameFrame, fullLoad_changedOnly, FULL_LOAD, 0)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(gameFrame, fullLoad_everyDraw, FULL_LOAD, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(floorWithCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, title_device, TITLE, DEVICE)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, title_generalShaders, TITLE, GENERAL_SHADERS)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, title_reference, TITLE, REFERENCE)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, emptyPlaying_device, EMPTY_PLAYING, DEVICE)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, emptyPlaying_generalShaders, EMPTY_PLAYING, GENERAL_SHADERS)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, emptyPlaying_reference, EMPTY_PLAYING, REFERENCE)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, fullLoad_device, FULL_LOAD, DEVICE)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, fullLoad_generalShaders, FULL_LOAD, GENERAL_SHADERS)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, fullLoad_reference, FULL_LOAD, REFERENCE)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {

@@ -1,6 +1,8 @@
-// The device sends a draw only what changed since the last one; drawn that
-// way, a frame that moves every kind of state between draws has exactly the
-// pixels it has when every draw uploads and binds everything again.
+// The device sends a draw only what changed since the last one, and draws
+// with stage 0 as the game sets it (texture times diffuse) take shaders made
+// for that; drawn that way, a frame that moves every kind of state between
+// draws has exactly the pixels it has when every draw takes the general
+// shaders and uploads and binds everything again.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -130,6 +132,12 @@ class UploadTest : public GlDeviceTest {
     gfx->setTransform(TRANSFORM_WORLD, matrixTranslation(-2.0f, -3.0f, 6.0f));
     gfx->drawPrimitiveUP(PRIM_TRIANGLE_FAN, 2, q, sizeof q[0]);
     gfx->setTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+    // The alpha of the diffuse colour alone: the half-transparent texels
+    // show fully over what lies behind.
+    gfx->setTextureStageState(0, TSS_ALPHAOP, 3);
+    gfx->setTransform(TRANSFORM_WORLD, matrixTranslation(-3.0f, -3.0f, 6.0f));
+    gfx->drawPrimitiveUP(PRIM_TRIANGLE_FAN, 2, q, sizeof q[0]);
+    gfx->setTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
     gfx->setRenderState(RS_ALPHAREF, 200);
     gfx->setTransform(TRANSFORM_WORLD, matrixTranslation(-1.0f, -3.0f, 6.0f));
     gfx->drawPrimitiveUP(PRIM_TRIANGLE_FAN, 2, q, sizeof q[0]);
@@ -166,31 +174,31 @@ class UploadTest : public GlDeviceTest {
   }
 };
 
-TEST_F(UploadTest, ChangedOnlyUploadsDrawTheSamePixelsAsUploadingEverything) {
+TEST_F(UploadTest, ChangedOnlyUploadsAndModulatingShadersDrawTheSamePixelsAsTheReference) {
   makeResources();
   // Changed-only first, from the fresh device, then the reference.
-  glDeviceUploadEveryDraw(0);
+  glDeviceReferenceDraws(0, 0);
   drawMixedFrame();
   const std::vector<uint32_t> changedOnly = pixels(0, 0, 800, 600);
-  glDeviceUploadEveryDraw(1);
+  glDeviceReferenceDraws(1, 1);
   drawMixedFrame();
-  const std::vector<uint32_t> everything = pixels(0, 0, 800, 600);
-  glDeviceUploadEveryDraw(0);
+  const std::vector<uint32_t> reference = pixels(0, 0, 800, 600);
+  glDeviceReferenceDraws(0, 0);
   // And changed-only again after the reference, whose uploads the device must not trust.
   drawMixedFrame();
   const std::vector<uint32_t> again = pixels(0, 0, 800, 600);
 
   // The frame is not empty: most of its draws show.
   int lit = 0;
-  for (uint32_t p : everything) lit += p != NIGHT;
+  for (uint32_t p : reference) lit += p != NIGHT;
   EXPECT_GT(lit, 800 * 600 / 10);
 
   int differ = 0, differAgain = 0;
-  for (size_t i = 0; i < everything.size(); ++i) {
-    if (changedOnly[i] != everything[i] && differ++ < 4)
+  for (size_t i = 0; i < reference.size(); ++i) {
+    if (changedOnly[i] != reference[i] && differ++ < 4)
       ADD_FAILURE() << "pixel " << i % 800 << "," << i / 800 << std::hex << " 0x" << changedOnly[i] << " vs 0x"
-                    << everything[i];
-    if (again[i] != everything[i]) ++differAgain;
+                    << reference[i];
+    if (again[i] != reference[i]) ++differAgain;
   }
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(differAgain, 0);
