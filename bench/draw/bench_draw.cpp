@@ -4,12 +4,11 @@
 // it the same drawn into an off-screen frame and copied to the window before
 // the swap, as the device does. Beside them, in the same run and interleaved
 // with them, the game's title frame, its empty playing screen (the town and
-// the head-up display) and a full-load frame: the town, then the layers the
-// game draws at full load in its own draw patterns (the game's own people
-// drawing of 500 figures, 500 decals each with its own world transform and
-// texture setting, 300 particles sorted into runs of one type sharing a
-// texture setting, each with its own world transform), then the head-up
-// display. Each game frame runs three ways: as the device draws it; with the
+// the head-up display) and a full-load frame: the game's own frame with the
+// tables full (500 people in front of the market camera, drawn by sheet;
+// 500 decals on the floor, each with its own world transform and texture
+// setting; 300 particles that sort into runs of one type sharing a texture
+// setting, each with its own world transform). Each game frame runs three ways: as the device draws it; with the
 // general shaders (any stage 0 operation) in place of those made for stage 0
 // modulating texture and diffuse; and on the reference path, the general
 // shaders with every uniform uploaded and everything bound again on every
@@ -37,14 +36,12 @@
 #include "base/camera.h"
 #include "base/game_state.h"
 #include "base/slots.h"
+#include "effects/particles.h"
 #include "gfx/device.h"
 #include "gfx/gl_device.h"
 #include "gfx/matrix.h"
 #include "platform/platform.h"
 #include "render/frame.h"
-#include "render/hud.h"
-#include "render/mesh_draw.h"
-#include "render/people_draw.h"
 #include "render/resources.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
@@ -224,12 +221,8 @@ constexpr int DECALS = 500, PARTICLES = 300;
 // turn (two kinds to a sheet), and the draws the game makes each frame for
 // the decals and particles at full load.
 ActorTable crowd;
-struct Placed {
-  float x, y, z;
-  int8_t slot;  // texture slot
-  VertexPosColorTex quad[4];
-};
-std::vector<Placed> decals, particles;
+DecalTable decalLoad;        // 500 blood marks on the market's floor
+ParticleTable particleLoad;  // 300 sprites: far smoke, then blood, then shell cases
 
 // A seeded spread of places in front of the market camera.
 uint32_t seed = 12345u;
@@ -247,77 +240,26 @@ void buildLoad() {
     a.yaw = spread(0.0f, 6.283185f);
     a.kind = i % 6 + 1;
   }
+  // Made as landing blood makes them, on the floor facing up.
+  clearDecals();
   for (int i = 0; i < DECALS; ++i) {
-    Placed d;
-    d.x = spread(-12.0f, 13.0f);
-    d.y = 0.04f;
-    d.z = spread(-41.0f, -10.0f);
-    d.slot = i % 2 ? TEX_BLOOD1 : TEX_BLOOD2;
-    const float s = spread(0.2f, 0.6f), a = spread(0.0f, 6.283185f);
-    const float ux = s * std::cos(a), uz = s * std::sin(a);
-    const uint32_t colour = 0xC0FFFFFFu;
-    // Corners A, B, -A, -B, B a quarter turn from A, seen from above.
-    d.quad[0] = {ux, 0, uz, colour, 0, 0};
-    d.quad[1] = {-uz, 0, ux, colour, 0, 1};
-    d.quad[2] = {-ux, 0, -uz, colour, 1, 1};
-    d.quad[3] = {uz, 0, -ux, colour, 1, 0};
-    decals.push_back(d);
+    const Vec3 at = {spread(-12.0f, 13.0f), 0.04f, spread(-41.0f, -10.0f)};
+    const float angle = spread(0.0f, 6.283185f), size = spread(0.2f, 0.6f);
+    spawnDecal(at, nullptr, {0.0f, 1.0f, 0.0f}, angle, size, 0.0f, 192, -1, i % 2 ? TEX_BLOOD1 : TEX_BLOOD2, -1, 100);
   }
+  decalLoad = decalTable;
+  clearDecals();
   // Sorted far to near, the types come in runs.
   const int8_t types[3] = {TEX_SMOKE, TEX_BLOOD1, TEX_SHELLCASE};
   for (int i = 0; i < PARTICLES; ++i) {
-    Placed p;
-    p.z = -44.0f + 30.0f - static_cast<float>(i) * 0.09f;
-    p.x = spread(-6.0f, 7.0f);
-    p.y = spread(0.5f, 3.0f);
-    p.slot = types[i * 3 / PARTICLES];
-    const float s = p.slot == TEX_SMOKE ? 0.6f : 0.1f;
-    const uint32_t colour = 0xA0FFFFFFu;
-    p.quad[0] = {s, s, 0, colour, 1, 0};
-    p.quad[1] = {s, -s, 0, colour, 1, 1};
-    p.quad[2] = {-s, -s, 0, colour, 0, 1};
-    p.quad[3] = {-s, s, 0, colour, 0, 0};
-    particles.push_back(p);
+    Particle& p = particleLoad.slots[i];
+    p.pos = {spread(-6.0f, 7.0f), spread(0.5f, 3.0f), -44.0f + 30.0f - static_cast<float>(i) * 0.09f};
+    p.angle = spread(0.0f, 6.283185f);
+    p.type = types[i * 3 / PARTICLES];
+    p.size = p.type == TEX_SMOKE ? 0.6f : 0.1f;
+    p.color = {255, 255, 255, 160};
+    p.life = -1;
   }
-}
-
-TextureId textureOf(int slot) { return slot >= 0 && slot < TEXTURE_SLOTS ? textureTable.slots[slot] : 0; }
-
-void drawLoad() {
-  drawPeople();
-  gfx->setVertexFormat(FVF_POS_COLOR_TEX);
-  for (const Placed& d : decals) {
-    gfx->setTransform(TRANSFORM_WORLD, matrixTranslation(d.x, d.y, d.z));
-    gfx->setTexture(0, textureOf(d.slot));
-    gfx->drawPrimitiveUP(PRIM_TRIANGLE_FAN, 2, d.quad, sizeof(VertexPosColorTex));
-  }
-  // Facing the camera: turned half round about y, as the sprites are.
-  const Mat4 facing =
-      matrixMultiply(matrixRotationX(MARKET.pitch + 3.141592f), matrixRotationY(MARKET.yaw + 3.141592f));
-  const Mat4 spin = matrixRotationZ(3.141592f);
-  int last = -1;
-  for (const Placed& p : particles) {
-    gfx->setTransform(TRANSFORM_WORLD, matrixMultiply(matrixMultiply(spin, facing), matrixTranslation(p.x, p.y, p.z)));
-    if (p.slot != last) {
-      gfx->setTexture(0, textureOf(p.slot));
-      last = p.slot;
-    }
-    gfx->drawPrimitiveUP(PRIM_TRIANGLE_FAN, 2, p.quad, sizeof(VertexPosColorTex));
-  }
-}
-
-// The playing scene in the game's layer order with the load in its place.
-void renderFullLoadFrame() {
-  setCameraMatrices();
-  gfx->clear(CLEAR_COLOR, 1.0f);
-  gfx->beginScene();
-  gfx->setRenderState(RS_LIGHTING, 1);
-  drawLevel(0);
-  gfx->setRenderState(RS_LIGHTING, 0);
-  drawLoad();
-  drawHud();
-  gfx->endScene();
-  presentAndRecover();
 }
 
 int bringGameUp() {
@@ -347,19 +289,20 @@ void gameFrame(benchmark::State& state, Scene scene, Path path) {
   gameState.screen = scene == TITLE ? SCREEN_TITLE : SCREEN_PLAYING;
   camera = MARKET;
   frameClock.fps = 20;
-  // Only the full load has people.
-  if (scene == FULL_LOAD)
+  // Only the full load has people, decals and particles.
+  if (scene == FULL_LOAD) {
     actorTable = crowd;
-  else
+    decalTable = decalLoad;
+    particleTable = particleLoad;
+  } else {
     clearActors();
+    clearDecals();
+    clearParticles();
+  }
   const double start = processCpuUs();
   for (auto _ : state) {
     pumpEvents();
-    if (scene == FULL_LOAD) {
-      renderFullLoadFrame();
-    } else {
-      renderFrame();
-    }
+    renderFrame();
   }
   countAllThreads(state, start);
   glDeviceReferenceDraws(0, 0);
