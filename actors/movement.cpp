@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "actors/weapons.h"
 #include "base/game_state.h"
 #include "base/random.h"
 #include "effects/particles.h"
@@ -274,6 +275,9 @@ void updateActors() {
   for (int i = 0; i < ACTOR_SLOTS; ++i) {
     if (actorTable.slots[i].kind == 0) continue;
     moveActor(i);
+    // A death ends the actor's turn; only the player's slot uses the weapons.
+    if (endActorIfDead(i)) continue;
+    if (i == gameState.playerActor) useWeapons(i);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "base/digest.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -35,8 +36,14 @@ void digestAdd(Digest& d, int32_t v) { digestLittleEndian(d, static_cast<uint32_
 void digestAdd(Digest& d, uint32_t v) { digestLittleEndian(d, v, 4); }
 void digestAdd(Digest& d, int64_t v) { digestLittleEndian(d, static_cast<uint64_t>(v), 8); }
 void digestAdd(Digest& d, uint64_t v) { digestLittleEndian(d, v, 8); }
-void digestAdd(Digest& d, float v) { digestLittleEndian(d, std::bit_cast<uint32_t>(v), 4); }
-void digestAdd(Digest& d, double v) { digestLittleEndian(d, std::bit_cast<uint64_t>(v), 8); }
+void digestAdd(Digest& d, float v) {
+  if (!std::isfinite(v)) d.nonFinite++;
+  digestLittleEndian(d, std::bit_cast<uint32_t>(v), 4);
+}
+void digestAdd(Digest& d, double v) {
+  if (!std::isfinite(v)) d.nonFinite++;
+  digestLittleEndian(d, std::bit_cast<uint64_t>(v), 8);
+}
 void digestAdd(Digest& d, const Vec3& v) {
   digestAdd(d, v.x);
   digestAdd(d, v.y);
@@ -66,6 +73,18 @@ uint64_t digestTableCopy(const DigestedTable& table, const void* copy) {
 }
 
 uint64_t digestTable(const DigestedTable& table) { return digestTableCopy(table, table.data); }
+
+uint32_t nonFiniteFloats(const DigestedTable& table) {
+  Digest d;
+  table.call(d, table.data, table.digestFunction);
+  return d.nonFinite;
+}
+
+const DigestedTable* firstTableNotFinite() {
+  for (const DigestedTable* t = digestedTables; t; t = t->next)
+    if (nonFiniteFloats(*t) != 0) return t;
+  return nullptr;
+}
 
 uint64_t digestAllTables() {
   Digest all;

@@ -37,9 +37,11 @@ constexpr uint64_t DIGEST_START = 0xcbf29ce484222325ull;
 
 struct Digest {
   uint64_t hash = DIGEST_START;
+  uint32_t nonFinite = 0;  // floats fed that were infinite or not a number
 };
 
-// Integers are fed as their little-endian bytes, floats as their bit pattern.
+// Integers are fed as their little-endian bytes, floats as their bit pattern
+// (a float that is not finite is also counted in Digest.nonFinite).
 void digestBytes(Digest& d, const void* data, size_t size);
 void digestAdd(Digest& d, int8_t v);
 void digestAdd(Digest& d, uint8_t v);
@@ -104,5 +106,12 @@ const DigestedTable* findDigestedTable(const char* name);
 // The digest of one table as it is now, or of a copy laid out like it.
 uint64_t digestTable(const DigestedTable& table);
 uint64_t digestTableCopy(const DigestedTable& table, const void* copy);
+// How many float fields of the table are infinite or not a number now. As
+// every field of every table is digested, this checks every float the game
+// keeps.
+uint32_t nonFiniteFloats(const DigestedTable& table);
+// The first table in list order holding a float that is not finite, or null
+// when every float of every table is finite.
+const DigestedTable* firstTableNotFinite();
 // The digest of every table: each table's name and digest in list order.
 uint64_t digestAllTables();

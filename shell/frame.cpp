@@ -7,6 +7,7 @@
 #include "actors/movement.h"
 #include "actors/population.h"
 #include "base/game_state.h"
+#include "effects/bullets.h"
 #include "effects/particles.h"
 #include "effects/thrown_items.h"
 #include "platform/platform.h"
@@ -38,6 +39,7 @@ void runPlayingPasses() {
   readPlayerInput();
   updateActors();
   if (!gameState.crowdFrozen) updateCrowd();
+  updateBullets();
   updateThrownItems();
   updateCamera(gameState.playerActor);
   // The pending deaths join the total once 41 frames have passed since the latest one.

@@ -6,6 +6,7 @@
 #include "actors/population.h"
 #include "base/camera.h"
 #include "base/game_state.h"
+#include "effects/bullets.h"
 #include "effects/particles.h"
 #include "effects/thrown_items.h"
 #include "platform/platform.h"
@@ -31,6 +32,7 @@ void newGame() {
   clearParticles();
   clearDecals();
   clearActors();
+  clearBullets();
   clearThrownItems();
 
   gameState.lastKillFrame = 0;

@@ -219,7 +219,8 @@ TEST_F(MovementTest, TurningBuildsUpToFourDegreesAFrameAndDecays) {
 }
 
 TEST_F(MovementTest, PitchStaysWithinFortyFiveDegreesAndYawIsNotWrapped) {
-  Actor& a = place(0, 100, 0, 0, 1);
+  // High enough to fall for all these frames without leaving the world.
+  Actor& a = place(0, 1000, 0, 0, 1);
   a.controls = CTRL_LOOK_UP | CTRL_TURN_RIGHT;
   for (int f = 0; f < 200; ++f) updateActors();
   EXPECT_EQ(a.pitch, PITCH_LIMIT);

@@ -181,7 +181,9 @@ TEST_F(FrameKeys, TheCrowdIsSteeredOnlyWhileNotFrozen) {
     std::memset(&actorTable, 0, sizeof actorTable);
     for (int i = 1; i <= 40; i++) {
       actorTable.slots[i].kind = 1;
-      actorTable.slots[i].pos = {static_cast<float>(i), 0.5f, -10.0f};
+      actorTable.slots[i].health = 100;
+      // High above the empty level: they fall all along, but stay above the world's floor.
+      actorTable.slots[i].pos = {static_cast<float>(i), 500.0f, -10.0f};
     }
     gameState.screen = SCREEN_PLAYING;
     gameState.crowdFrozen = frozen;

@@ -3,7 +3,8 @@
 // recording device, from a fixed seed, and prints the time each frame took,
 // the number of actors in use and a digest of every game table. With
 // --expect it compares the tables at every checkpoint with a golden file,
-// with --write it writes one.
+// with --write it writes one. A run in which any float of any table stops
+// being finite fails at that frame.
 //
 //   kestrelmoor-headless --data build/release/run --frames 400 --seed 7 --keys "10:RETURN,50:F12,60-90:W"
 //   kestrelmoor-headless --data build/release/run --script tests/replay/walk.keys --expect tests/replay/walk.digests
@@ -292,6 +293,7 @@ int main(int argc, char** argv) {
   CrowdStats crowdStats;
   crowdStats.every = options.crowdStatsEvery;
   uint32_t played = 0;
+  int notFinite = 0;
   for (uint32_t frame = 0; frame < options.frames && gameState.running; frame++) {
     applyKeyScript(options.script, frame);
     recordingLog().clearCalls();
@@ -302,6 +304,13 @@ int main(int argc, char** argv) {
     crowdStatsAfterFrame(crowdStats, frame);
     times.add(std::chrono::duration<double, std::micro>(end - start).count());
     played++;
+    // Every float the game keeps stays a number: a run that breaks this fails at once.
+    if (const DigestedTable* bad = firstTableNotFinite()) {
+      std::fprintf(stderr, "frame %u: %s holds %u floats that are not finite\n", frame, bad->name,
+                   nonFiniteFloats(*bad));
+      notFinite = 1;
+      break;
+    }
     if (options.every && played % options.every == 0) {
       checkpoints.push_back(takeCheckpoint(frame));
       std::printf("frame %u digest %016" PRIx64 "\n", frame, digestAllTables());
@@ -333,7 +342,7 @@ int main(int argc, char** argv) {
   std::printf("digest %016" PRIx64 "\n", digestAllTables());
   shutDown();
 
-  int ok = 1;
+  int ok = !notFinite;
   if (!options.writePath.empty()) {
     std::FILE* out = std::fopen(options.writePath.c_str(), "w");
     if (!out) {
