@@ -10,6 +10,7 @@
 #include "effects/particles.h"
 #include "effects/sound.h"
 #include "effects/thrown_items.h"
+#include "world/vector.h"
 
 namespace {
 
@@ -99,8 +100,7 @@ constexpr int16_t SHELL_LIFE = 30;
 
 // The bomb and the present leave the hand 0.7 above the feet.
 constexpr float THROW_HEIGHT = 0.7f;
-constexpr float THROW_SPEED = 0.3f;     // along the unit aim, plus the thrower's velocity
-constexpr float HALF_TURN = 3.141592f;  // the bomb flies turned about
+constexpr float THROW_SPEED = 0.3f;  // along the unit aim, plus the thrower's velocity
 
 float jitter() { return static_cast<float>(rnd(JITTER_STEPS) - JITTER_MIDDLE) * JITTER_STEP; }
 
@@ -229,6 +229,7 @@ void useWeapons(int i) {
       fireMachineGun(a);
       break;
     case WEAPON_BOMB:
+      // The bomb flies turned about.
       throwItem(a, a.yaw + HALF_TURN, THROWN_BOMB);
       // Set whether or not the table had room for the bomb.
       a.cooldown[WEAPON_BOMB] = BOMB_COOLDOWN;

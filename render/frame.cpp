@@ -1,5 +1,6 @@
 #include "render/frame.h"
 
+#include "actors/actor.h"
 #include "base/camera.h"
 #include "base/game_state.h"
 #include "gfx/device.h"
@@ -10,6 +11,7 @@
 #include "render/people_draw.h"
 #include "render/resources.h"
 #include "render/thrown_draw.h"
+#include "render/weapon_draw.h"
 #include "world/vector.h"
 
 namespace {
@@ -42,11 +44,14 @@ void drawScene() {
   gfx->setRenderState(RS_LIGHTING, 1);
   drawLevel(0);
   drawThrownItems();
-  // The weapon in the player's hand is drawn here, only while the player's slot is in use.
+  // The weapon in the player's hand, only while the player's slot is in use.
+  if (gameState.playerActor >= 0 && gameState.playerActor < ACTOR_SLOTS &&
+      actorTable.slots[gameState.playerActor].kind != 0)
+    drawHeldWeapon();
 
   // Everything from here on shows its texture and vertex colour unlit.
   gfx->setRenderState(RS_LIGHTING, 0);
-  // The bullets are drawn here.
+  drawBullets();
   drawPeople();
   gfx->setVertexFormat(FVF_POS_COLOR_TEX);
   drawDecals();

@@ -1,6 +1,7 @@
 // The camera transforms and the order of the frame and of the playing scene.
 #include <cmath>
 
+#include "effects/bullets.h"
 #include "gfx/matrix.h"
 #include "render_fixture.h"
 
@@ -137,6 +138,16 @@ TEST_F(FrameTest, PlayingSceneOrder) {
   puff.life = 20;
   puff.type = TEX_SMOKE;
   const std::string m = std::to_string(draw.mesh);
+  // The machine gun in the player's hand and one bullet in flight.
+  meshTable.meshes[MESH_W_MG] = makeTestMesh(1);
+  meshTable.materialCounts[MESH_W_MG] = 1;
+  meshTable.meshes[MESH_SHOT] = makeTestMesh(1);
+  meshTable.materialCounts[MESH_SHOT] = 1;
+  textureTable.slots[TEX_W_MG] = 19;
+  textureTable.slots[TEX_SHOT] = 21;
+  const std::string gun = std::to_string(meshTable.meshes[MESH_W_MG]);
+  const std::string shot = std::to_string(meshTable.meshes[MESH_SHOT]);
+  bulletTable.slots[3] = Bullet{{1, 2, 3}, {0, 0, 2.5f}, 37, 80};
   log().clearCalls();
   renderFrame();
   EXPECT_EQ(describeCalls(calls()), (std::vector<std::string>{
@@ -150,7 +161,13 @@ TEST_F(FrameTest, PlayingSceneOrder) {
                                         "subset " + m + ".0 tex 4",
                                         "texture 6",
                                         "subset " + m + ".1 tex 6",
-                                        "state 137=0",    // lighting off
+                                        "transform 256",  // the held weapon
+                                        "texture 19",
+                                        "subset " + gun + ".0 tex 19",
+                                        "state 137=0",  // lighting off
+                                        "texture 21",   // the bullets
+                                        "transform 256",
+                                        "subset " + shot + ".0 tex 21",
                                         "transform 256",  // the people
                                         "format 0x102",
                                         "texture 8",

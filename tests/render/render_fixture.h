@@ -13,6 +13,7 @@
 #include "actors/actor.h"
 #include "base/camera.h"
 #include "base/game_state.h"
+#include "effects/bullets.h"
 #include "effects/particles.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
@@ -29,6 +30,7 @@ inline void resetRenderTables() {
   std::memset(&frameClock, 0, sizeof frameClock);
   std::memset(&camera, 0, sizeof camera);
   std::memset(&actorTable, 0, sizeof actorTable);
+  std::memset(&bulletTable, 0, sizeof bulletTable);
   std::memset(&levelTable, 0, sizeof levelTable);
   std::memset(&levelDrawTable, 0, sizeof levelDrawTable);
   std::memset(&particleTable, 0, sizeof particleTable);
