@@ -1,11 +1,10 @@
 // The simulation passes at full load on the generated town: a new game
 // filled to 500 actors that walk and turn by seeded random bits, 300 live
-// particles (blood, shell cases, smoke) and 500 live decals, topped up before
-// every frame. Times updateActors, updateParticles and updateDecals per pass
-// and in total, counts the segment queries each frame makes, and times the
-// separation scan (beside its plain form) and the frame's queries apart in
-// the same frames, to show where the time goes. The level file may be given
-// as the first argument.
+// particles (blood, shell cases, smoke), 500 live decals and 27 bullets
+// flying through the crowd, topped up before every frame. Times updateActors,
+// updateParticles, updateDecals and updateBullets per pass and in total, counts the segment queries each frame makes,
+// and times the separation scan (beside its plain form) and the frame's queries apart in the same frames, to show where
+// the time goes. The level file may be given as the first argument.
 //
 //   build/release/bench/motion/bench_motion --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -24,6 +23,7 @@
 #include "base/data_files.h"
 #include "base/game_state.h"
 #include "base/random.h"
+#include "effects/bullets.h"
 #include "effects/particles.h"
 #include "platform/scripted_platform.h"
 #include "readers/mesh_data.h"
@@ -65,6 +65,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int FULL_ACTORS = 500;
 constexpr int LIVE_PARTICLES = 300;
 constexpr int LIVE_DECALS = 500;
+constexpr int LIVE_BULLETS = 27;
 // The game restarts this often, so that nobody has wandered off the town or
 // fallen through the world for long; the restart is not timed.
 constexpr uint32_t RESTART_PERIOD = 400;
@@ -173,6 +174,22 @@ void topUpDecals() {
   }
 }
 
+// Shots into the crowd: each bullet starts 3 units short of a person at chest
+// height and flies through it at the machine gun's 2.5 per frame.
+void topUpBullets() {
+  int live = 0;
+  for (const Bullet& b : bulletTable.slots) live += b.life != 0;
+  std::uniform_int_distribution<int> who(0, ACTOR_SLOTS - 1);
+  std::uniform_real_distribution<float> heading(0, 6.2831853f);
+  for (int n = live; n < LIVE_BULLETS; ++n) {
+    const Actor* a = &actorTable.slots[who(bits)];
+    for (int tries = 0; a->kind == 0 && tries < 100; ++tries) a = &actorTable.slots[who(bits)];
+    const float h = heading(bits);
+    const Vec3 dir = {std::sin(h), 0, std::cos(h)};
+    spawnBullet({a->pos.x - 3 * dir.x, a->pos.y + 1.0f, a->pos.z - 3 * dir.z}, {2.5f * dir.x, 0, 2.5f * dir.z}, 37, 80);
+  }
+}
+
 void restart() {
   newGame();
   fillToFull();
@@ -181,7 +198,7 @@ void restart() {
 
 // The three passes' times of one frame, in seconds.
 struct FrameTimes {
-  double decals, particles, actors;
+  double decals, particles, actors, bullets;
 };
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
@@ -193,15 +210,20 @@ FrameTimes step() {
     steer();
     topUpParticles();
     topUpDecals();
+    topUpBullets();
     updateDecals();
     updateParticles();
     updateActors();
+    updateBullets();
     ++framesSinceStart;
   }
   gameState.frameCounter = frame++;
   steer();
   topUpParticles();
   topUpDecals();
+  // People the bullets killed are replaced, so the crowd stays full.
+  fillToFull();
+  topUpBullets();
   recordedCount = 0;
   recording = 1;
   const Clock::time_point t0 = Clock::now();
@@ -211,17 +233,19 @@ FrameTimes step() {
   const Clock::time_point t2 = Clock::now();
   updateActors();
   const Clock::time_point t3 = Clock::now();
+  updateBullets();
+  const Clock::time_point t4 = Clock::now();
   recording = 0;
   ++framesSinceStart;
-  return {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3)};
+  return {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), seconds(t3, t4)};
 }
 
 // What one frame cost, all measured in that frame so that ratios between
-// them hold however busy the machine is: the three passes, the separation
+// them hold however busy the machine is: the four passes, the separation
 // scan over the crowd as the frame left it (the game's form and the plain
 // one, the table restored after each), and the frame's own queries replayed.
 struct Sample {
-  double decals, particles, actors, total;
+  double decals, particles, actors, bullets, total;
   double separation, separationPlain, queries;
   size_t queryCount;
 };
@@ -262,7 +286,8 @@ void timeFrame(benchmark::State& state) {
     sample.decals = t.decals;
     sample.particles = t.particles;
     sample.actors = t.actors;
-    sample.total = t.decals + t.particles + t.actors;
+    sample.bullets = t.bullets;
+    sample.total = t.decals + t.particles + t.actors + t.bullets;
     sample.queryCount = recordedCount;
     sample.separation = timeSeparation(0);
     sample.separationPlain = timeSeparation(1);
@@ -289,13 +314,14 @@ void printSummary() {
   for (const Sample& s : samples) counts.push_back(s.queryCount);
   std::sort(counts.begin(), counts.end());
   const size_t queryMedian = counts.empty() ? 0 : counts[counts.size() / 2];
-  std::printf("\nmedians over %zu frames, microseconds per frame (%d actors, %d particles, %d decals):\n",
-              samples.size(), liveActors(), LIVE_PARTICLES, LIVE_DECALS);
+  std::printf("\nmedians over %zu frames, microseconds per frame (%d actors, %d particles, %d decals, %d bullets):\n",
+              samples.size(), liveActors(), LIVE_PARTICLES, LIVE_DECALS, LIVE_BULLETS);
   std::printf("  %-18s %8.1f\n", "updateDecals", medianOf(&Sample::decals));
   std::printf("  %-18s %8.1f\n", "updateParticles", medianOf(&Sample::particles));
   std::printf("  %-18s %8.1f\n", "updateActors", medianOf(&Sample::actors));
+  std::printf("  %-18s %8.1f\n", "updateBullets", medianOf(&Sample::bullets));
   const double total = medianOf(&Sample::total);
-  std::printf("  %-18s %8.1f  (%.1f%% of the 50 ms frame)\n", "all three", total, total / 500.0);
+  std::printf("  %-18s %8.1f  (%.1f%% of the 50 ms frame)\n", "all four", total, total / 500.0);
   const double separation = medianOf(&Sample::separation), plain = medianOf(&Sample::separationPlain);
   const double queries = medianOf(&Sample::queries);
   std::printf("where it goes (each timed apart in the same frames):\n");
