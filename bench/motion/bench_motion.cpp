@@ -1,10 +1,15 @@
 // The simulation passes at full load on the generated town: a new game
-// filled to 500 actors that walk and turn by seeded random bits, 300 live
-// particles (blood, shell cases, smoke), 500 live decals and 27 bullets
-// flying through the crowd, topped up before every frame. Times updateActors,
-// updateParticles, updateDecals and updateBullets per pass and in total, counts the segment queries each frame makes,
-// and times the separation scan (beside its plain form) and the frame's queries apart in the same frames, to show where
-// the time goes. The level file may be given as the first argument.
+// filled to 500 actors, the people steered by the game's own crowd pass (the
+// player walks and turns), 300 live particles (blood, shell cases, smoke),
+// 500 live decals, 27 bullets flying through the crowd and two presents lying
+// in the streets to draw people, topped up before every frame. Times
+// updateDecals, updateParticles, updateActors, updateCrowd, updateBullets and
+// updateThrownItems per pass and in total, counts the segment queries each
+// frame makes, and times the separation scan (beside its plain form) and the
+// frame's queries apart in the same frames, to show where the time goes.
+// Every hundredth frame a bomb explodes in the densest group of the crowd:
+// those frames are reported by themselves. The level file may be given as the
+// first argument.
 //
 //   build/release/bench/motion/bench_motion --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -19,12 +24,14 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "actors/crowd.h"
 #include "actors/movement.h"
 #include "base/data_files.h"
 #include "base/game_state.h"
 #include "base/random.h"
 #include "effects/bullets.h"
 #include "effects/particles.h"
+#include "effects/thrown_items.h"
 #include "platform/scripted_platform.h"
 #include "readers/mesh_data.h"
 #include "shell/new_game.h"
@@ -66,6 +73,11 @@ constexpr int FULL_ACTORS = 500;
 constexpr int LIVE_PARTICLES = 300;
 constexpr int LIVE_DECALS = 500;
 constexpr int LIVE_BULLETS = 27;
+constexpr int LYING_PRESENTS = 2;
+// A bomb goes off in the densest group this often (in frames since the start).
+constexpr uint32_t EXPLOSION_PERIOD = 100;
+constexpr float GROUP_RADIUS = 4.0f;
+constexpr float BOMB_ABOVE_FEET = 0.3f;
 // The game restarts this often, so that nobody has wandered off the town or
 // fallen through the world for long; the restart is not timed.
 constexpr uint32_t RESTART_PERIOD = 400;
@@ -80,6 +92,7 @@ const float CENTRES[][2] = {{0, -35}, {-14, -24}, {16, -21}, {32, 23}, {-28, 10}
 std::mt19937 bits(1234);
 uint32_t frame = 0;
 uint32_t framesSinceStart = 0;
+int groupSize = 0;  // people within GROUP_RADIUS of the latest bomb
 
 // Ground points (with their normals) where decals are laid.
 std::vector<Vec3> groundPoints, groundNormals;
@@ -118,21 +131,10 @@ void findGroundPoints() {
   }
 }
 
-// People get fresh walk and turn bits now and then; the player walks and turns.
+// The player walks and turns; the people are steered by the crowd pass.
 void steer() {
-  std::uniform_int_distribution<int> roll(0, 15);
-  for (int i = 0; i < ACTOR_SLOTS; ++i) {
-    Actor& a = actorTable.slots[i];
-    if (a.kind == 0) continue;
-    if (i == gameState.playerActor) {
-      a.controls = CTRL_FORWARD | (frame % 40 < 20 ? CTRL_TURN_LEFT : 0);
-      continue;
-    }
-    const int r = roll(bits);
-    if (r < 4) a.controls ^= CTRL_FORWARD;
-    if (r == 4) a.controls = static_cast<uint16_t>((a.controls & ~CTRL_TURN_RIGHT) ^ CTRL_TURN_LEFT);
-    if (r == 5) a.controls = static_cast<uint16_t>((a.controls & ~CTRL_TURN_LEFT) ^ CTRL_TURN_RIGHT);
-  }
+  Actor& player = actorTable.slots[gameState.playerActor];
+  if (player.kind != 0) player.controls = CTRL_FORWARD | (frame % 40 < 20 ? CTRL_TURN_LEFT : 0);
 }
 
 // Blood drops from people, shell cases by the player, smoke anywhere: a third each.
@@ -190,15 +192,53 @@ void topUpBullets() {
   }
 }
 
+// Two presents lie in the streets, dropped where the decals go.
+void topUpPresents() {
+  int lying = 0;
+  for (const ThrownItem& item : thrownItemTable.slots) lying += item.kind == THROWN_PRESENT;
+  std::uniform_int_distribution<size_t> where(0, groundPoints.size() - 1);
+  for (int n = lying; n < LYING_PRESENTS; ++n) {
+    const Vec3& g = groundPoints[where(bits)];
+    spawnThrownItem({g.x, g.y + 0.5f, g.z}, {0, 0, 0}, 0, THROWN_PRESENT);
+  }
+  gameState.presentActive = 1;
+}
+
+// A bomb at the end of its fuse at the feet of the person with the most
+// others within a few steps, so that it goes off in this frame's pass.
+void placeBombInDensestGroup() {
+  int best = -1, bestCount = -1;
+  for (int i = 0; i < ACTOR_SLOTS; ++i) {
+    const Actor& a = actorTable.slots[i];
+    if (a.kind == 0 || i == gameState.playerActor) continue;
+    int count = 0;
+    for (const Actor& b : actorTable.slots)
+      if (b.kind != 0 && std::hypot(b.pos.x - a.pos.x, b.pos.z - a.pos.z) < GROUP_RADIUS) ++count;
+    if (count > bestCount) {
+      bestCount = count;
+      best = i;
+    }
+  }
+  if (best < 0) return;
+  for (ThrownItem& item : thrownItemTable.slots)
+    if (item.kind == THROWN_BOMB) item.kind = THROWN_FREE;
+  const Vec3& p = actorTable.slots[best].pos;
+  const int slot = spawnThrownItem({p.x, p.y + BOMB_ABOVE_FEET, p.z}, {0, 0, 0}, 0, THROWN_BOMB);
+  if (slot < 0) return;
+  thrownItemTable.slots[slot].age = BOMB_FUSE_FRAMES - 1;
+  groupSize = bestCount;
+}
+
 void restart() {
   newGame();
   fillToFull();
   framesSinceStart = 0;
 }
 
-// The three passes' times of one frame, in seconds.
+// The passes' times of one frame, in seconds.
 struct FrameTimes {
-  double decals, particles, actors, bullets;
+  double decals, particles, actors, crowd, bullets, thrown;
+  int explosion;
 };
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
@@ -211,10 +251,13 @@ FrameTimes step() {
     topUpParticles();
     topUpDecals();
     topUpBullets();
+    topUpPresents();
     updateDecals();
     updateParticles();
     updateActors();
+    updateCrowd();
     updateBullets();
+    updateThrownItems();
     ++framesSinceStart;
   }
   gameState.frameCounter = frame++;
@@ -224,6 +267,9 @@ FrameTimes step() {
   // People the bullets killed are replaced, so the crowd stays full.
   fillToFull();
   topUpBullets();
+  topUpPresents();
+  const int explosion = framesSinceStart % EXPLOSION_PERIOD == 0;
+  if (explosion) placeBombInDensestGroup();
   recordedCount = 0;
   recording = 1;
   const Clock::time_point t0 = Clock::now();
@@ -233,21 +279,27 @@ FrameTimes step() {
   const Clock::time_point t2 = Clock::now();
   updateActors();
   const Clock::time_point t3 = Clock::now();
-  updateBullets();
+  updateCrowd();
   const Clock::time_point t4 = Clock::now();
+  updateBullets();
+  const Clock::time_point t5 = Clock::now();
+  updateThrownItems();
+  const Clock::time_point t6 = Clock::now();
   recording = 0;
   ++framesSinceStart;
-  return {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), seconds(t3, t4)};
+  return {seconds(t0, t1), seconds(t1, t2), seconds(t2, t3), seconds(t3, t4),
+          seconds(t4, t5), seconds(t5, t6), explosion};
 }
 
 // What one frame cost, all measured in that frame so that ratios between
-// them hold however busy the machine is: the four passes, the separation
+// them hold however busy the machine is: the six passes, the separation
 // scan over the crowd as the frame left it (the game's form and the plain
 // one, the table restored after each), and the frame's own queries replayed.
 struct Sample {
-  double decals, particles, actors, bullets, total;
+  double decals, particles, actors, crowd, bullets, thrown, total;
   double separation, separationPlain, queries;
   size_t queryCount;
+  int explosion, group;
 };
 std::vector<Sample> samples;
 
@@ -286,8 +338,12 @@ void timeFrame(benchmark::State& state) {
     sample.decals = t.decals;
     sample.particles = t.particles;
     sample.actors = t.actors;
+    sample.crowd = t.crowd;
     sample.bullets = t.bullets;
-    sample.total = t.decals + t.particles + t.actors + t.bullets;
+    sample.thrown = t.thrown;
+    sample.total = t.decals + t.particles + t.actors + t.crowd + t.bullets + t.thrown;
+    sample.explosion = t.explosion;
+    sample.group = t.explosion ? groupSize : 0;
     sample.queryCount = recordedCount;
     sample.separation = timeSeparation(0);
     sample.separationPlain = timeSeparation(1);
@@ -300,10 +356,12 @@ void timeFrame(benchmark::State& state) {
   state.counters["queries/frame"] = static_cast<double>(queries) / static_cast<double>(frames);
 }
 
-// Median over every sampled frame of one figure, in microseconds.
+// Median over the sampled frames without an explosion of one figure, in
+// microseconds.
 double medianOf(double Sample::*field) {
   std::vector<double> v;
-  for (const Sample& s : samples) v.push_back(s.*field * 1e6);
+  for (const Sample& s : samples)
+    if (!s.explosion) v.push_back(s.*field * 1e6);
   if (v.empty()) return NAN;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -311,17 +369,36 @@ double medianOf(double Sample::*field) {
 
 void printSummary() {
   std::vector<size_t> counts;
-  for (const Sample& s : samples) counts.push_back(s.queryCount);
+  for (const Sample& s : samples)
+    if (!s.explosion) counts.push_back(s.queryCount);
   std::sort(counts.begin(), counts.end());
   const size_t queryMedian = counts.empty() ? 0 : counts[counts.size() / 2];
-  std::printf("\nmedians over %zu frames, microseconds per frame (%d actors, %d particles, %d decals, %d bullets):\n",
-              samples.size(), liveActors(), LIVE_PARTICLES, LIVE_DECALS, LIVE_BULLETS);
+  std::printf(
+      "\nmedians over %zu frames without an explosion, microseconds per frame (%d actors, %d particles, %d decals, "
+      "%d bullets, %d presents lying):\n",
+      counts.size(), liveActors(), LIVE_PARTICLES, LIVE_DECALS, LIVE_BULLETS, LYING_PRESENTS);
   std::printf("  %-18s %8.1f\n", "updateDecals", medianOf(&Sample::decals));
   std::printf("  %-18s %8.1f\n", "updateParticles", medianOf(&Sample::particles));
   std::printf("  %-18s %8.1f\n", "updateActors", medianOf(&Sample::actors));
+  std::printf("  %-18s %8.1f\n", "updateCrowd", medianOf(&Sample::crowd));
   std::printf("  %-18s %8.1f\n", "updateBullets", medianOf(&Sample::bullets));
+  std::printf("  %-18s %8.1f\n", "updateThrownItems", medianOf(&Sample::thrown));
   const double total = medianOf(&Sample::total);
-  std::printf("  %-18s %8.1f  (%.1f%% of the 50 ms frame)\n", "all four", total, total / 500.0);
+  std::printf("  %-18s %8.1f  (%.1f%% of the 50 ms frame)\n", "all six", total, total / 500.0);
+  // The frames in which a bomb went off, each by itself.
+  std::vector<const Sample*> blasts;
+  for (const Sample& s : samples)
+    if (s.explosion) blasts.push_back(&s);
+  std::sort(blasts.begin(), blasts.end(), [](const Sample* a, const Sample* b) { return a->total < b->total; });
+  if (!blasts.empty()) {
+    const Sample& m = *blasts[blasts.size() / 2];
+    const Sample& worst = *blasts.back();
+    std::printf("frames in which a bomb explodes in the densest group (%zu of them), microseconds:\n", blasts.size());
+    std::printf("  %-18s %8.1f  (updateThrownItems %.1f, updateActors %.1f, %d people within %.0f)\n", "the median one",
+                m.total * 1e6, m.thrown * 1e6, m.actors * 1e6, m.group, GROUP_RADIUS);
+    std::printf("  %-18s %8.1f  (updateThrownItems %.1f, updateActors %.1f, %d people within %.0f)\n", "the longest",
+                worst.total * 1e6, worst.thrown * 1e6, worst.actors * 1e6, worst.group, GROUP_RADIUS);
+  }
   const double separation = medianOf(&Sample::separation), plain = medianOf(&Sample::separationPlain);
   const double queries = medianOf(&Sample::queries);
   std::printf("where it goes (each timed apart in the same frames):\n");
