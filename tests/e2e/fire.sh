@@ -51,13 +51,15 @@ for _ in 1 2 3 4 5; do
   xdotool keyup ctrl 2>/dev/null
   sleep 1.5
 done
-# The burst: a flash lives one frame of every three, so several pictures.
+# The burst: a flash lives one frame of every three, so many pictures at
+# uneven spacings, which cannot all fall between flashes whatever a picture
+# takes to grab.
 xdotool keydown ctrl 2>/dev/null
-for k in 1 2 3 4 5 6; do
+for k in 1 2 3 4 5 6 7 8 9 10 11 12; do
   shot "$scratch/burst$k.png"
-  sleep 0.05
+  sleep "0.0$(( (k * 37) % 9 + 1 ))"
 done
-sleep 0.5
+sleep 0.2
 xdotool keyup ctrl 2>/dev/null
 # The last blood in the air has landed or faded a second later; its marks stay for four seconds.
 sleep 1.2
@@ -85,7 +87,7 @@ bloodOf() { share "$1" "$scene" "r > 0.12 && r < 0.55 && g < 0.05 && b < 0.06 ? 
 flashBefore=$(flashOf "$scratch/before.png")
 flashMost=0
 bloodBurst=0
-for k in 1 2 3 4 5 6; do
+for k in 1 2 3 4 5 6 7 8 9 10 11 12; do
   f=$(flashOf "$scratch/burst$k.png")
   greater "$f" "$flashMost" && flashMost=$f
   b=$(bloodOf "$scratch/burst$k.png")
