@@ -237,9 +237,9 @@ struct TownBuilder {
 };
 
 // Town extent (layout units) and its one deliberate way out of the world: a
-// canal along the north wall.
+// short canal at the north-west corner, off the way down the north ramp.
 constexpr Rect TOWN{-62, 78, -72, 60};
-constexpr Rect CANAL{-40, 44, 56, 60};
+constexpr Rect CANAL{-40, -29.5, 56, 60};
 constexpr double CANAL_DEPTH = -30;
 constexpr double BOUNDARY_HEIGHT = 7;
 
