@@ -88,9 +88,15 @@ void spawnRing(const Vec3& p) {
       float angle = randomAngle();
       int32_t speedDraw = rnd(100);
       float speed = static_cast<float>(200 + speedDraw) * (high ? 0.003f : 0.008f);
-      int32_t riseDraw = high ? rnd(80) : rnd(50);
-      float rise =
-          high ? 0.1f + static_cast<float>(60 + riseDraw) * 0.02f : 0.1f + static_cast<float>(riseDraw) * 0.02f;
+      // One draw for the rise: the slow puffs start 60 steps higher.
+      float rise;
+      if (high) {
+        int32_t riseDraw = rnd(80);
+        rise = 0.1f + static_cast<float>(60 + riseDraw) * 0.02f;
+      } else {
+        int32_t riseDraw = rnd(50);
+        rise = 0.1f + static_cast<float>(riseDraw) * 0.02f;
+      }
       int32_t spinDraw = rnd(101);
       float spin = static_cast<float>(spinDraw - 50) * TENTH_DEGREE;
       spawnParticle(p.x, p.y + 1.0f, p.z, angle, 3.0f, 240, 240, 240, 155, std::sin(heading) * speed, rise,
