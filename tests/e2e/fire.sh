@@ -81,8 +81,6 @@ check "nothing was written to standard error" $?
 # of people's clothes) anywhere in the scene between the head-up rows.
 gun="300x240+$((ox + 220))+$((oy + 250))"
 scene="800x500+$ox+$((oy + 40))"
-share() { convert "$1" -crop "$2" +repage -fx "$3" -format "%[fx:mean]" info:; }
-flashOf() { share "$1" "$gun" "r > 0.7 && g > 0.5 && b > 0.15 && r >= g && g >= b && r - b > 0.15 ? 1 : 0"; }
 # Blood in the second picture where the first (before the shots) had none:
 # someone may have bled from a fall before.
 newBlood="(v.r > 0.12 && v.r < 0.55 && v.g < 0.05 && v.b < 0.06) && !(u.r > 0.12 && u.r < 0.55 && u.g < 0.05 && u.b < 0.06) ? 1 : 0"
@@ -90,17 +88,22 @@ newBloodOf() {
   convert "$1" "$2" -crop "$scene" +repage -fx "$newBlood" \
     -format "%[fx:mean]" info:
 }
-flashBefore=$(flashOf "$scratch/before.png")
+# Flash-coloured pixels where the picture before the shots had none: lit
+# windows and lamps in the same region are not counted.
+newFlash="(v.r > 0.7 && v.g > 0.5 && v.b > 0.15 && v.r >= v.g && v.g >= v.b && v.r - v.b > 0.15) && !(u.r > 0.7 && u.g > 0.5 && u.b > 0.15 && u.r >= u.g && u.g >= u.b && u.r - u.b > 0.15) ? 1 : 0"
+newFlashOf() {
+  convert "$1" "$2" -crop "$gun" +repage -fx "$newFlash" -format "%[fx:mean]" info:
+}
 flashMost=0
 bloodBurst=0
 for k in 1 2 3 4 5 6 7 8 9 10 11 12; do
-  f=$(flashOf "$scratch/burst$k.png")
+  f=$(newFlashOf "$scratch/before.png" "$scratch/burst$k.png")
   greater "$f" "$flashMost" && flashMost=$f
   b=$(newBloodOf "$scratch/before.png" "$scratch/burst$k.png")
   greater "$b" "$bloodBurst" && bloodBurst=$b
 done
-greater "$flashMost" "$(awk -v a="$flashBefore" 'BEGIN { print a + 0.001 }')"
-check "the muzzle flash shows while firing (flash share $flashBefore before, up to $flashMost)" $?
+greater "$flashMost" 0.001
+check "the muzzle flash shows while firing (new flash share up to $flashMost)" $?
 bloodAfter=$(newBloodOf "$scratch/before.png" "$scratch/after.png")
 greater "$bloodBurst" 0.0001
 check "blood flies in the burst (new blood share up to $bloodBurst)" $?
