@@ -10,6 +10,28 @@ enum : int32_t {
   SCREEN_PLAYING = 1,
 };
 
+// GameState.viewMode; F1 cycles them in this order.
+enum : int32_t {
+  VIEW_FIRST_PERSON = 0,  // in the player's head, looking where the player looks
+  VIEW_HIGH = 1,          // smoothed, behind and above, aiming 3.0 above the feet
+  VIEW_SHOULDER = 2,      // smoothed, behind the right shoulder, turned 10 degrees left
+  VIEW_FIXED = 3,         // stays as the previous frame left it
+  VIEW_MODE_COUNT = 4,
+};
+// The view a new game starts in.
+constexpr int32_t START_VIEW_MODE = VIEW_SHOULDER;
+
+// GameState.mouseMode; F2 cycles them in this order. Mouse look is on in
+// every mode but MOUSE_OFF; the cursor is hidden exactly then.
+enum : int32_t {
+  MOUSE_OFF = 0,
+  MOUSE_NORMAL = 1,
+  MOUSE_FAST = 2,
+  MOUSE_SLOW = 3,
+  MOUSE_INVERTED = 4,
+  MOUSE_MODE_COUNT = 5,
+};
+
 constexpr uint32_t DEATH_FOLD_FRAMES = 40;
 constexpr uint32_t FRAME_PERIOD_MS = 50;
 

@@ -9,13 +9,7 @@
 
 #include <cstdint>
 
-// Values of GameState.viewMode; F1 cycles them in this order.
-enum : int32_t {
-  VIEW_FIRST_PERSON = 0,  // in the player's head, looking where the player looks
-  VIEW_HIGH = 1,          // smoothed, behind and above, aiming 3.0 above the feet
-  VIEW_SHOULDER = 2,      // smoothed, behind the right shoulder, turned 10 degrees left
-  VIEW_FIXED = 3,         // stays as the previous frame left it
-};
+#include "base/game_state.h"
 
 // Moves the camera for the actor in slot playerIndex, read whether the slot is
 // in use or not (a free slot keeps its last record, so the camera stays).

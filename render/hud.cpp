@@ -12,13 +12,13 @@ const char* const WEAPON_LABELS[3] = {
     "\x94\x9a\x92\x65",                          // 爆弾
     "\x83\x76\x83\x8c\x83\x5b\x83\x93\x83\x67",  // プレゼント
 };
-const char* const VIEW_LABELS[4] = {
+const char* const VIEW_LABELS[VIEW_MODE_COUNT] = {
     "\x8e\xe5",  // 主
     "\x8f\xe3",  // 上
     "\x89\xa1",  // 横
     "\x8c\xc5",  // 固
 };
-const char* const MOUSE_LABELS[5] = {
+const char* const MOUSE_LABELS[MOUSE_MODE_COUNT] = {
     "\x96\xb3",  // 無
     "\x95\x81",  // 普
     "\x95\x71",  // 敏
@@ -97,7 +97,7 @@ void drawHud() {
   // The modes only ever hold their table's indices; anything else shows nothing.
   const int32_t view = gameState.viewMode;
   const int32_t mouse = gameState.mouseMode;
-  if (view >= 0 && view < 4 && mouse >= 0 && mouse < 5) {
+  if (view >= 0 && view < VIEW_MODE_COUNT && mouse >= 0 && mouse < MOUSE_MODE_COUNT) {
     std::snprintf(text, sizeof text, "%s,%s", VIEW_LABELS[view], MOUSE_LABELS[mouse]);
     drawTextRight(text, 790, 10, HUD_TEXT_COLOR, 0);
   }

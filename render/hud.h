@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "base/game_state.h"
+
 constexpr const char* VERSION_TEXT = "0.5";
 constexpr uint32_t HUD_TEXT_COLOR = 0xDCFFFFFF;
 constexpr uint32_t WEAPON_READY_COLOR = 0xFFFFFFFF;
@@ -18,9 +20,9 @@ constexpr uint32_t WEAPON_DIMMED_COLOR = 0x8CFFFFFF;
 // Indexed by Actor.weapon: "マシンガン", "爆弾", "プレゼント".
 extern const char* const WEAPON_LABELS[3];
 // Indexed by GameState.viewMode: "主", "上", "横", "固".
-extern const char* const VIEW_LABELS[4];
+extern const char* const VIEW_LABELS[VIEW_MODE_COUNT];
 // Indexed by GameState.mouseMode: "無", "普", "敏", "鈍", "逆".
-extern const char* const MOUSE_LABELS[5];
+extern const char* const MOUSE_LABELS[MOUSE_MODE_COUNT];
 
 // One quad from (left, top) to (right, bottom) in pixels, white with the given
 // alpha, textured with textureTable slot textureSlot (untextured when the slot

@@ -28,7 +28,6 @@ constexpr float THROWN_SCALE = 0.2f;
 constexpr float CLOSE_HEIGHT = 1.0f;
 constexpr float CLOSE_SCALE = 0.14f;
 constexpr float CLOSE_PITCH = 0.8f;  // of the player's pitch
-constexpr int32_t CLOSE_VIEW_MODE = 0;
 
 constexpr float BULLET_SCALE = 0.5f;
 
@@ -44,7 +43,7 @@ void drawHeldWeapon() {
   if (gameState.playerActor < 0 || gameState.playerActor >= ACTOR_SLOTS) return;
   const Actor& p = actorTable.slots[gameState.playerActor];
   const float y = p.yaw, pitch = p.pitch;
-  const int close = gameState.viewMode == CLOSE_VIEW_MODE;
+  const int close = gameState.viewMode == VIEW_FIRST_PERSON;
   switch (p.weapon) {
     case WEAPON_MG:
       // Drawn whatever its cooldown.

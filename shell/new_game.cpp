@@ -23,8 +23,6 @@ constexpr float START_CAMERA_TURN = 1.9198618f;
 constexpr float START_CAMERA_HEIGHT = 0.4f;
 constexpr float START_CAMERA_PITCH = 0.17453289f;
 
-constexpr int32_t START_VIEW_MODE = 2;
-
 }  // namespace
 
 void newGame() {
@@ -39,7 +37,7 @@ void newGame() {
   gameState.deathPending = 0;
   gameState.deathTotal = 0;
   gameState.viewMode = START_VIEW_MODE;
-  gameState.mouseMode = 0;
+  gameState.mouseMode = MOUSE_OFF;
   gameState.presentActive = 0;
   // Mouse mode 0 is mouse look off: the cursor is free again.
   platform->setMouseLook(0);

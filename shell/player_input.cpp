@@ -53,7 +53,7 @@ void readPlayerInput() {
   if (keyPressed(VK_SHIFT)) player.weapon = nextWeapon(player.weapon);
   if (keyPressed(VK_F1)) {
     gameState.viewMode += 1;
-    if (gameState.viewMode >= VIEW_MODE_COUNT) gameState.viewMode = 0;
+    if (gameState.viewMode >= VIEW_MODE_COUNT) gameState.viewMode = VIEW_FIRST_PERSON;
   }
   if (keyPressed(VK_F2)) {
     gameState.mouseMode += 1;

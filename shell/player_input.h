@@ -8,17 +8,7 @@
 
 #include <cstdint>
 
-// GameState.mouseMode. Mouse look is on in every mode but MOUSE_OFF; the
-// cursor is hidden exactly then.
-enum : int32_t {
-  MOUSE_OFF = 0,
-  MOUSE_NORMAL = 1,
-  MOUSE_FAST = 2,
-  MOUSE_SLOW = 3,
-  MOUSE_INVERTED = 4,
-};
-constexpr int32_t MOUSE_MODE_COUNT = 5;
-constexpr int32_t VIEW_MODE_COUNT = 4;
+#include "base/game_state.h"
 
 // Radians of turn per pixel of mouse motion, by mouse-look mode (0 for MOUSE_OFF).
 extern const float MOUSE_TURN_PER_PIXEL[MOUSE_MODE_COUNT];
