@@ -228,7 +228,14 @@ void updateThrownItems() {
       // Back off the surface a little and bounce; a hit from behind bounces too.
       Vec3 d = {item.pos.x - start.x, item.pos.y - start.y, item.pos.z - start.z};
       item.pos = {hit.x * 0.99f + start.x * 0.01f, hit.y * 0.99f + start.y * 0.01f, hit.z * 0.99f + start.z * 0.01f};
-      item.vel = surfaceBounce(d, levelTable.slots[0].normals[triangle], k.bounceHead, k.bounceGraze).velocity;
+      const Vec3& n = levelTable.slots[0].normals[triangle];
+      Bounce bounce = surfaceBounce(d, n, k.bounceHead, k.bounceGraze);
+      // From behind the slant is below 0 and the factor would climb past the
+      // grazing one, to about 1.4 for a bomb: an item inside a slab would
+      // speed up at every face until its floats overflow. Such a hit bounces
+      // with the grazing factor, so no bounce adds speed.
+      if (bounce.slant < 0.0f) bounce = surfaceBounce(d, n, k.bounceGraze, k.bounceGraze);
+      item.vel = bounce.velocity;
     }
     item.age += 1;
     if (item.kind == THROWN_BOMB) {

@@ -117,6 +117,57 @@ TEST_F(ThrownItemTest, BouncesOffAFloorAndAWall) {
   EXPECT_GT(back.pos.x, 10.0f);
 }
 
+// A closed slab, every face turned outward: an item inside meets each face
+// from behind. Such a bounce must not add speed, or the item caught inside
+// flies faster at every face until its floats overflow.
+TEST_F(ThrownItemTest, AnItemInsideASlabNeverGainsSpeed) {
+  const float x0 = -2, x1 = 2, y0 = 0, y1 = 1, z0 = -3, z1 = 3;
+  const Vec3 centre{0, 0.5f, 0};
+  std::vector<Triangle> t;
+  const Vec3 c[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1},
+                     {x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}};
+  const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+  for (const auto& f : faces) {
+    const Vec3 mid{(c[f[0]].x + c[f[2]].x) * 0.5f, (c[f[0]].y + c[f[2]].y) * 0.5f, (c[f[0]].z + c[f[2]].z) * 0.5f};
+    const Vec3 out{mid.x - centre.x, mid.y - centre.y, mid.z - centre.z};
+    t.push_back(facing({c[f[0]], c[f[1]], c[f[2]]}, out));
+    t.push_back(facing({c[f[0]], c[f[2]], c[f[3]]}, out));
+  }
+  ASSERT_TRUE(loadTriangles(t));
+  struct Case {
+    const char* name;
+    int kind;
+    Vec3 vel;
+  };
+  const Case cases[] = {
+      {"bomb straight up into the top", THROWN_BOMB, {0, 0.9f, 0}},
+      {"bomb along x, wall to wall", THROWN_BOMB, {1.5f, 0.05f, 0}},
+      {"present thrown slanting", THROWN_PRESENT, {0.7f, 0.4f, 1.1f}},
+  };
+  for (const Case& cs : cases) {
+    clearThrownItems();
+    spawnThrownItem(centre, cs.vel, 0, cs.kind);
+    const ThrownItem& item = thrownItemTable.slots[0];
+    // Speed can only come from gravity: at most the kind's pull per frame on
+    // top of what the throw gave.
+    const float gravity = thrownKindTable.kinds[cs.kind].gravity;
+    const float thrown = std::sqrt(cs.vel.x * cs.vel.x + cs.vel.y * cs.vel.y + cs.vel.z * cs.vel.z);
+    int bounces = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+      const Vec3 before = item.vel;
+      const float speedBefore = std::sqrt(before.x * before.x + before.y * before.y + before.z * before.z);
+      updateThrownItems();
+      const float speed = std::sqrt(item.vel.x * item.vel.x + item.vel.y * item.vel.y + item.vel.z * item.vel.z);
+      ASSERT_TRUE(std::isfinite(speed)) << cs.name << " frame " << frame;
+      ASSERT_LE(speed, speedBefore + gravity + 1e-5f) << cs.name << " frame " << frame;
+      ASSERT_LE(speed, thrown + gravity * static_cast<float>(frame + 1)) << cs.name << " frame " << frame;
+      if (item.vel.x * before.x < 0 || item.vel.y * before.y < 0 || item.vel.z * before.z < 0) ++bounces;
+      ASSERT_EQ(item.kind, cs.kind) << cs.name << ": a hit from behind does not end the item";
+    }
+    EXPECT_GE(bounces, 3) << cs.name;
+  }
+}
+
 TEST_F(ThrownItemTest, ABombBlinksSevenTimesThenExplodesAt160) {
   spawnThrownItem({0, 5, 0}, {0, 0, 0}, 0, THROWN_BOMB);
   std::vector<int> blinkAges;
