@@ -75,7 +75,7 @@ int readWave(FILE* f, WaveFile* out) {
   *out = WaveFile{};
   if (!f || fseeko(f, 0, SEEK_END) != 0) return 0;
   off_t length = ftello(f);
-  if (length < 12) return 0;
+  if (length < 12 || static_cast<uint64_t>(length) > MAX_WAVE_FILE_BYTES) return 0;
   uint64_t fileSize = static_cast<uint64_t>(length);
 
   unsigned char riff[12];

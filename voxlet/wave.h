@@ -5,8 +5,9 @@
 // format chunk must hold at least 16 bytes; for the PCM tag (1) those 16 bytes
 // are the whole format, any other tag brings a 16-bit extra size and that many
 // extra bytes. Every chunk size is checked against what the file holds before
-// anything is allocated for it. The samples are the "data" chunk's bytes as
-// stored. On failure nothing is held and the record is left empty.
+// anything is allocated for it, and a file above MAX_WAVE_FILE_BYTES is
+// refused at once. The samples are the "data" chunk's bytes as stored. On
+// failure nothing is held and the record is left empty.
 //
 // waveLayout then says whether the library can play the result: PCM, or
 // WAVE_FORMAT_EXTENSIBLE with the PCM sub-format, 8 or 16 bits, 1 or 2
@@ -15,6 +16,13 @@
 
 #include <cstdint>
 #include <cstdio>
+
+// The largest file the reader takes, refused before anything is read or
+// allocated: 8 MiB holds 47 s of 44.1 kHz 16-bit stereo, where the longest
+// effect a game like this plays (an explosion and its rumble) lasts a few
+// seconds, well under 1 MiB. A sound is held up to five times over while it
+// loads (its samples and two stereo copies), so the cap also bounds that.
+constexpr uint64_t MAX_WAVE_FILE_BYTES = 8u << 20;
 
 constexpr uint16_t WAVE_TAG_PCM = 1;
 constexpr uint16_t WAVE_TAG_EXTENSIBLE = 0xFFFE;

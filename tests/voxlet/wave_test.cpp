@@ -177,4 +177,46 @@ TEST(WaveFileTest, APipeOrAFolderInASoundsPlaceIsRefusedAtOnce) {
   fs::remove_all(dir);
 }
 
+// A sound file above the cap is refused before its samples are allocated or
+// read, whatever its header claims; one of exactly the cap still reads. The
+// files are sparse: a header, then zeros (silence) to the size.
+TEST(WaveFileTest, AFileAboveTheCapIsRefusedBeforeItsSamplesAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("km_wave_cap_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  struct Case {
+    const char* name;
+    uint64_t fileBytes;
+    int reads;
+  };
+  const Case cases[] = {
+      {"exactly the cap", MAX_WAVE_FILE_BYTES, 1},
+      {"one byte above", MAX_WAVE_FILE_BYTES + 1, 0},
+      {"2 GB claimed and there", 2000000044ull, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / "big.wav").string();
+    std::vector<unsigned char> head = fileBytes(fixture("pcm16_mono.wav"));
+    ASSERT_EQ(head.size(), 64u);
+    head.resize(44);  // RIFF, fmt and the data chunk's header, 44 bytes in all
+    const uint32_t dataBytes = static_cast<uint32_t>(c.fileBytes - 44);
+    const uint32_t riffBytes = static_cast<uint32_t>(c.fileBytes - 8);
+    std::memcpy(head.data() + 4, &riffBytes, 4);
+    std::memcpy(head.data() + 40, &dataBytes, 4);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(head.data(), 1, head.size(), out), head.size());
+    std::fclose(out);
+    fs::resize_file(path, c.fileBytes);
+    WaveFile w;
+    ASSERT_EQ(readWaveFile(path.c_str(), &w), c.reads);
+    EXPECT_EQ(w.sampleBytes, c.reads ? dataBytes : 0u);
+    EXPECT_EQ(w.samples != nullptr, c.reads == 1);
+    freeWave(&w);
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
