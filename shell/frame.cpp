@@ -130,7 +130,9 @@ void paceFrame() {
 
 void countFrameRate() {
   frameClock.framesCounted++;
-  if (platform->timeMs() >= frameClock.windowStart + FPS_WINDOW_MS) {
+  // The time since the window opened, as a difference, so that the clock's
+  // wrap past 2^32 does not close a window at every frame.
+  if (platform->timeMs() - frameClock.windowStart >= FPS_WINDOW_MS) {
     frameClock.fps = frameClock.framesCounted;
     frameClock.framesCounted = 0;
     frameClock.windowStart = platform->timeMs();

@@ -116,6 +116,31 @@ TEST_F(Pacing, FrameRateReadsOneInTheFirstSecondThenTheFramesOfAWindow) {
   EXPECT_EQ(frameClock.windowStart, T0 + 2000);
 }
 
+// The whole frame loop on a clock that starts 3 s before the 32-bit
+// millisecond clock wraps: held to 50 ms a frame, the count reads 20 in
+// every window after the first, the windows that straddle the wrap too.
+TEST_F(Pacing, FrameRateStaysTwentyAcrossTheClocksWrap) {
+  script().nowMs = 0u - 3000u;
+  script().msPerTimeRead = 1;  // every read of the clock costs a millisecond
+  gameState.running = 1;
+  std::vector<int32_t> fps;
+  std::vector<uint32_t> clock;
+  for (int frame = 0; frame < 140; frame++) {
+    runFrame();
+    fps.push_back(frameClock.fps);
+    clock.push_back(script().nowMs);
+  }
+  ASSERT_GT(clock.front(), 0xFFFF0000u);
+  ASSERT_LT(clock.back(), 5000u);  // the run went past the wrap
+  EXPECT_EQ(fps[0], 1);
+  for (int frame = 25; frame < 140; frame++) {
+    // A window closes after 1000 ms at the next frame's end: 20 frames, or 21
+    // where the frames' ends fall just so.
+    EXPECT_GE(fps[frame], 20) << "frame " << frame << " at " << clock[frame];
+    EXPECT_LE(fps[frame], 21) << "frame " << frame << " at " << clock[frame];
+  }
+}
+
 // ---- key edges -------------------------------------------------------------
 
 // One frame's keys: the virtual keys held down while it runs.
