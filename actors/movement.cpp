@@ -292,7 +292,14 @@ void applyImpactDamage(Actor& actor, float v, float threshold, const Vec3& n, fl
   const float angle = randomAngle();
   const float speed = SPLASH_SPEED_PER_DAMAGE * dmg;
   const uint8_t alpha = static_cast<uint8_t>(SPLASH_ALPHA + static_cast<int>(SPLASH_ALPHA_PER_SCALE * q));
-  spawnParticle(actor.pos.x, actor.pos.y + f * kindHeight(actor), actor.pos.z, angle,
-                SPLASH_SIZE + SPLASH_SIZE_PER_SCALE * q, 255, 255, 255, alpha, -speed * n.x, -speed * n.y, -speed * n.z,
-                0.0f, SPLASH_ACCEL_Y, SPLASH_GROWTH, 0, 0, 0, SPLASH_FADE, 0, -1, PARTICLE_BLOOD_SPLASH);
+  spawnParticle({.pos = {actor.pos.x, actor.pos.y + f * kindHeight(actor), actor.pos.z},
+                 .angle = angle,
+                 .size = SPLASH_SIZE + SPLASH_SIZE_PER_SCALE * q,
+                 .color = {255, 255, 255, alpha},
+                 .vel = {-speed * n.x, -speed * n.y, -speed * n.z},
+                 .accelY = SPLASH_ACCEL_Y,
+                 .growth = SPLASH_GROWTH,
+                 .colorDelta = {0, 0, 0, SPLASH_FADE},
+                 .life = -1,
+                 .type = PARTICLE_BLOOD_SPLASH});
 }

@@ -107,7 +107,7 @@ float jitter() { return static_cast<float>(rnd(JITTER_STEPS) - JITTER_MIDDLE) * 
 // One of the spray's blood splashes or drops, jittered around (x, y + 0.8, z).
 void spawnSprayBlood(const Actor& a, float size, uint8_t alpha, int32_t speedSteps, int32_t speedMiddle, float rise,
                      float accelY, float growth, int8_t fade, int8_t type) {
-  // Draws in spawnParticle's argument order: offsets x, y, z; angle; size;
+  // Draws in the particle record's field order: offsets x, y, z; angle; size;
   // velocity x, y, z.
   const float jx = jitter();
   const float jy = jitter();
@@ -117,20 +117,33 @@ void spawnSprayBlood(const Actor& a, float size, uint8_t alpha, int32_t speedSte
   const int32_t vx = rnd(speedSteps);
   const int32_t vy = rnd(speedSteps);
   const int32_t vz = rnd(speedSteps);
-  spawnParticle(a.pos.x + jx, a.pos.y + SPRAY_HEIGHT + jy, a.pos.z + jz, angle,
-                size + static_cast<float>(sizeStep - SPRAY_SIZE_MIDDLE) * SPRAY_SIZE_STEP, 255, 255, 255, alpha,
-                SPRAY_SPEED * a.vel.x + static_cast<float>(vx - speedMiddle) * SPRAY_SPEED_STEP,
-                SPRAY_SPEED * a.vel.y + static_cast<float>(vy - speedMiddle) * SPRAY_SPEED_STEP + rise,
-                SPRAY_SPEED * a.vel.z + static_cast<float>(vz - speedMiddle) * SPRAY_SPEED_STEP, 0.0f, accelY, growth,
-                0, 0, 0, fade, 0, -1, type);
+  spawnParticle({.pos = {a.pos.x + jx, a.pos.y + SPRAY_HEIGHT + jy, a.pos.z + jz},
+                 .angle = angle,
+                 .size = size + static_cast<float>(sizeStep - SPRAY_SIZE_MIDDLE) * SPRAY_SIZE_STEP,
+                 .color = {255, 255, 255, alpha},
+                 .vel = {SPRAY_SPEED * a.vel.x + static_cast<float>(vx - speedMiddle) * SPRAY_SPEED_STEP,
+                         SPRAY_SPEED * a.vel.y + static_cast<float>(vy - speedMiddle) * SPRAY_SPEED_STEP + rise,
+                         SPRAY_SPEED * a.vel.z + static_cast<float>(vz - speedMiddle) * SPRAY_SPEED_STEP},
+                 .accelY = accelY,
+                 .growth = growth,
+                 .colorDelta = {0, 0, 0, fade},
+                 .life = -1,
+                 .type = type});
 }
 
 void spawnDeathSpray(const Actor& a) {
   // The burst draws its angle only.
   const float angle = randomAngle();
-  spawnParticle(a.pos.x, a.pos.y + SPRAY_HEIGHT, a.pos.z, angle, BURST_SIZE, 255, 255, 255, BURST_ALPHA,
-                BURST_SPEED * a.vel.x, BURST_SPEED * a.vel.y, BURST_SPEED * a.vel.z, 0.0f, BURST_ACCEL_Y, BURST_GROWTH,
-                0, 0, 0, BURST_FADE, 0, -1, PARTICLE_BLOOD_SPLASH);
+  spawnParticle({.pos = {a.pos.x, a.pos.y + SPRAY_HEIGHT, a.pos.z},
+                 .angle = angle,
+                 .size = BURST_SIZE,
+                 .color = {255, 255, 255, BURST_ALPHA},
+                 .vel = {BURST_SPEED * a.vel.x, BURST_SPEED * a.vel.y, BURST_SPEED * a.vel.z},
+                 .accelY = BURST_ACCEL_Y,
+                 .growth = BURST_GROWTH,
+                 .colorDelta = {0, 0, 0, BURST_FADE},
+                 .life = -1,
+                 .type = PARTICLE_BLOOD_SPLASH});
   for (int k = 0; k < 2; ++k)
     spawnSprayBlood(a, SPLASH_SIZE, SPLASH_ALPHA, SPLASH_SPEED_STEPS, SPLASH_SPEED_MIDDLE, SPLASH_RISE, SPLASH_ACCEL_Y,
                     SPLASH_GROWTH, SPLASH_FADE, PARTICLE_BLOOD_SPLASH);
@@ -157,34 +170,55 @@ void fireMachineGun(Actor& a) {
 
   // Muzzle flash, for one frame; draws its angle only.
   const float flashAngle = randomAngle();
-  spawnParticle(muzzle.x, muzzle.y, muzzle.z, flashAngle, FLASH_SIZE, 255, 255, 255, FLASH_ALPHA, 0.0f, 0.0f, 0.0f,
-                0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 1, TEX_MFLASH);
+  spawnParticle({.pos = {muzzle.x, muzzle.y, muzzle.z},
+                 .angle = flashAngle,
+                 .size = FLASH_SIZE,
+                 .color = {255, 255, 255, FLASH_ALPHA},
+                 .life = 1,
+                 .type = TEX_MFLASH});
   // Two puffs of smoke along the aim; each draws its angle only.
   const float smoke1Angle = randomAngle();
-  spawnParticle(muzzle.x, muzzle.y, muzzle.z, smoke1Angle, SMOKE1_SIZE, SMOKE_GREY, SMOKE_GREY, SMOKE_GREY,
-                SMOKE1_ALPHA, SMOKE1_SPEED * aim.x, SMOKE1_SPEED * aim.y, SMOKE1_SPEED * aim.z, 0.0f, 0.0f,
-                SMOKE1_GROWTH, 0, 0, 0, SMOKE1_FADE, 0, -1, TEX_SMOKE);
+  spawnParticle({.pos = {muzzle.x, muzzle.y, muzzle.z},
+                 .angle = smoke1Angle,
+                 .size = SMOKE1_SIZE,
+                 .color = {SMOKE_GREY, SMOKE_GREY, SMOKE_GREY, SMOKE1_ALPHA},
+                 .vel = {SMOKE1_SPEED * aim.x, SMOKE1_SPEED * aim.y, SMOKE1_SPEED * aim.z},
+                 .growth = SMOKE1_GROWTH,
+                 .colorDelta = {0, 0, 0, SMOKE1_FADE},
+                 .life = -1,
+                 .type = TEX_SMOKE});
   const float smoke2Angle = randomAngle();
-  spawnParticle(muzzle.x, muzzle.y, muzzle.z, smoke2Angle, SMOKE2_SIZE, SMOKE_GREY, SMOKE_GREY, SMOKE_GREY,
-                SMOKE2_ALPHA, SMOKE2_SPEED * aim.x, SMOKE2_SPEED * aim.y, SMOKE2_SPEED * aim.z, 0.0f, 0.0f,
-                SMOKE2_GROWTH, 0, 0, 0, SMOKE2_FADE, 0, -1, TEX_SMOKE);
+  spawnParticle({.pos = {muzzle.x, muzzle.y, muzzle.z},
+                 .angle = smoke2Angle,
+                 .size = SMOKE2_SIZE,
+                 .color = {SMOKE_GREY, SMOKE_GREY, SMOKE_GREY, SMOKE2_ALPHA},
+                 .vel = {SMOKE2_SPEED * aim.x, SMOKE2_SPEED * aim.y, SMOKE2_SPEED * aim.z},
+                 .growth = SMOKE2_GROWTH,
+                 .colorDelta = {0, 0, 0, SMOKE2_FADE},
+                 .life = -1,
+                 .type = TEX_SMOKE});
   // The shell case, thrown out to the right behind the muzzle. Draws in
-  // spawnParticle's argument order: angle; velocity x, y, z; spin.
+  // the particle record's field order: angle; velocity x, y, z; spin.
   const float shellAngle = randomAngle();
   const int32_t ex = rnd(SHELL_SCATTER_STEPS);
   const int32_t ey = rnd(SHELL_SCATTER_STEPS);
   const int32_t ez = rnd(SHELL_SCATTER_STEPS);
   const int32_t spin = rnd(SHELL_SPIN_STEPS);
   const float right = psi + SHELL_EJECT_ANGLE;
-  spawnParticle(muzzle.x - SHELL_BACK * aim.x, muzzle.y - SHELL_BACK * aim.y - SHELL_DROP,
-                muzzle.z - SHELL_BACK * aim.z, shellAngle, SHELL_SIZE, SHELL_GREY, SHELL_GREY, SHELL_GREY, 255,
-                SHELL_SPEED * a.vel.x + SHELL_EJECT * std::sin(right) +
-                    static_cast<float>(ex - SHELL_SCATTER_MIDDLE) * SHELL_SCATTER_STEP,
-                SHELL_SPEED * a.vel.y + static_cast<float>(ey - SHELL_SCATTER_MIDDLE) * SHELL_SCATTER_STEP,
-                SHELL_SPEED * a.vel.z + SHELL_EJECT * std::cos(right) +
-                    static_cast<float>(ez - SHELL_SCATTER_MIDDLE) * SHELL_SCATTER_STEP,
-                static_cast<float>(spin - SHELL_SPIN_MIDDLE) * SHELL_SPIN_STEP, SHELL_ACCEL_Y, 0.0f, 0, 0, 0, 0, 0,
-                SHELL_LIFE, PARTICLE_SHELL_CASE);
+  spawnParticle({.pos = {muzzle.x - SHELL_BACK * aim.x, muzzle.y - SHELL_BACK * aim.y - SHELL_DROP,
+                         muzzle.z - SHELL_BACK * aim.z},
+                 .angle = shellAngle,
+                 .size = SHELL_SIZE,
+                 .color = {SHELL_GREY, SHELL_GREY, SHELL_GREY, 255},
+                 .vel = {SHELL_SPEED * a.vel.x + SHELL_EJECT * std::sin(right) +
+                             static_cast<float>(ex - SHELL_SCATTER_MIDDLE) * SHELL_SCATTER_STEP,
+                         SHELL_SPEED * a.vel.y + static_cast<float>(ey - SHELL_SCATTER_MIDDLE) * SHELL_SCATTER_STEP,
+                         SHELL_SPEED * a.vel.z + SHELL_EJECT * std::cos(right) +
+                             static_cast<float>(ez - SHELL_SCATTER_MIDDLE) * SHELL_SCATTER_STEP},
+                 .spin = static_cast<float>(spin - SHELL_SPIN_MIDDLE) * SHELL_SPIN_STEP,
+                 .accelY = SHELL_ACCEL_Y,
+                 .life = SHELL_LIFE,
+                 .type = PARTICLE_SHELL_CASE});
   // Set whether or not the table had room for the bullet.
   a.cooldown[WEAPON_MG] = MG_COOLDOWN;
 }

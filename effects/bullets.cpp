@@ -84,33 +84,53 @@ constexpr float PUFF_GROWTH = 0.08f;
 constexpr int8_t PUFF_FADE = -30;
 
 void spawnBloodSplash(const Bullet& b) {
-  // Draws in spawnParticle's argument order: the angle is the only one.
+  // Draws in the particle record's field order: the angle is the only one.
   const float angle = randomAngle();
-  spawnParticle(b.pos.x, b.pos.y, b.pos.z, angle, SPLASH_SIZE, 255, 255, 255, SPLASH_ALPHA, SPLASH_SPEED * b.vel.x,
-                SPLASH_SPEED * b.vel.y, SPLASH_SPEED * b.vel.z, 0.0f, SPLASH_ACCEL_Y, SPLASH_GROWTH, 0, 0, 0,
-                SPLASH_FADE, 0, -1, PARTICLE_BLOOD_SPLASH);
+  spawnParticle({.pos = {b.pos.x, b.pos.y, b.pos.z},
+                 .angle = angle,
+                 .size = SPLASH_SIZE,
+                 .color = {255, 255, 255, SPLASH_ALPHA},
+                 .vel = {SPLASH_SPEED * b.vel.x, SPLASH_SPEED * b.vel.y, SPLASH_SPEED * b.vel.z},
+                 .accelY = SPLASH_ACCEL_Y,
+                 .growth = SPLASH_GROWTH,
+                 .colorDelta = {0, 0, 0, SPLASH_FADE},
+                 .life = -1,
+                 .type = PARTICLE_BLOOD_SPLASH});
 }
 
 void spawnBloodDrop(const Bullet& b) {
-  // Draws in spawnParticle's argument order: angle, size, velocity x, y, z.
+  // Draws in the particle record's field order: angle, size, velocity x, y, z.
   const float angle = randomAngle();
   const int32_t size = rnd(DROP_SIZE_STEPS);
   const int32_t vx = rnd(DROP_SIDE_STEPS);
   const int32_t vy = rnd(DROP_RISE_STEPS);
   const int32_t vz = rnd(DROP_SIDE_STEPS);
-  spawnParticle(b.pos.x, b.pos.y, b.pos.z, angle,
-                DROP_SIZE + static_cast<float>(size - DROP_SIZE_MIDDLE) * DROP_SIZE_STEP, 255, 255, 255, DROP_ALPHA,
-                static_cast<float>(vx - DROP_SIDE_MIDDLE) * DROP_SPEED_STEP,
-                DROP_RISE + static_cast<float>(vy - DROP_RISE_MIDDLE) * DROP_SPEED_STEP,
-                static_cast<float>(vz - DROP_SIDE_MIDDLE) * DROP_SPEED_STEP, 0.0f, DROP_ACCEL_Y, DROP_GROWTH, 0, 0, 0,
-                DROP_FADE, 0, -1, PARTICLE_BLOOD_DROP);
+  spawnParticle({.pos = {b.pos.x, b.pos.y, b.pos.z},
+                 .angle = angle,
+                 .size = DROP_SIZE + static_cast<float>(size - DROP_SIZE_MIDDLE) * DROP_SIZE_STEP,
+                 .color = {255, 255, 255, DROP_ALPHA},
+                 .vel = {static_cast<float>(vx - DROP_SIDE_MIDDLE) * DROP_SPEED_STEP,
+                         DROP_RISE + static_cast<float>(vy - DROP_RISE_MIDDLE) * DROP_SPEED_STEP,
+                         static_cast<float>(vz - DROP_SIDE_MIDDLE) * DROP_SPEED_STEP},
+                 .accelY = DROP_ACCEL_Y,
+                 .growth = DROP_GROWTH,
+                 .colorDelta = {0, 0, 0, DROP_FADE},
+                 .life = -1,
+                 .type = PARTICLE_BLOOD_DROP});
 }
 
 void spawnWallPuff(const Vec3& pos, const Vec3& n) {
-  // Draws in spawnParticle's argument order: the angle is the only one.
+  // Draws in the particle record's field order: the angle is the only one.
   const float angle = randomAngle();
-  spawnParticle(pos.x, pos.y, pos.z, angle, PUFF_SIZE, PUFF_GREY, PUFF_GREY, PUFF_GREY, PUFF_ALPHA, PUFF_SPEED * n.x,
-                PUFF_SPEED * n.y, PUFF_SPEED * n.z, 0.0f, 0.0f, PUFF_GROWTH, 0, 0, 0, PUFF_FADE, 0, -1, TEX_SMOKE);
+  spawnParticle({.pos = {pos.x, pos.y, pos.z},
+                 .angle = angle,
+                 .size = PUFF_SIZE,
+                 .color = {PUFF_GREY, PUFF_GREY, PUFF_GREY, PUFF_ALPHA},
+                 .vel = {PUFF_SPEED * n.x, PUFF_SPEED * n.y, PUFF_SPEED * n.z},
+                 .growth = PUFF_GROWTH,
+                 .colorDelta = {0, 0, 0, PUFF_FADE},
+                 .life = -1,
+                 .type = TEX_SMOKE});
 }
 
 // Inside the open cylinder of the actor's body: the feet (dy = 0) and the top

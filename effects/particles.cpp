@@ -79,7 +79,15 @@ void landBlood(const Particle& p, const Vec3& hit, const Vec3& n) {
     float angle = randomAngle();
     Vec3 at{hit.x + n.x * DECAL_LIFT, hit.y + n.y * DECAL_LIFT, hit.z + n.z * DECAL_LIFT};
     int16_t delay = p.color.a > DECAL_LONG_ALPHA ? DECAL_LONG_DELAY : DECAL_SHORT_DELAY;
-    spawnDecal(at, nullptr, n, angle, p.size * DECAL_SIZE_FACTOR, 0.0f, p.color.a, DECAL_ALPHA_STEP, p.type, -1, delay);
+    spawnDecal({.pos = at,
+                .normal = n,
+                .angle = angle,
+                .size = p.size * DECAL_SIZE_FACTOR,
+                .alpha = p.color.a,
+                .alphaDelta = DECAL_ALPHA_STEP,
+                .kind = p.type,
+                .life = -1,
+                .fadeDelay = delay});
   }
 }
 
@@ -93,23 +101,10 @@ void bounceShellCase(Particle& p, const Vec3& hit, const Vec3& n) {
 
 }  // namespace
 
-void spawnParticle(float x, float y, float z, float angle, float size, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
-                   float vx, float vy, float vz, float spin, float accelY, float growth, int8_t dr, int8_t dg,
-                   int8_t db, int8_t da, uint8_t fadeDelay, int16_t life, int8_t type) {
+void spawnParticle(const Particle& particle) {
   for (Particle& p : particleTable.slots) {
     if (p.life != 0) continue;
-    p.pos = {x, y, z};
-    p.angle = angle;
-    p.size = size;
-    p.color = {r, g, b, a};
-    p.vel = {vx, vy, vz};
-    p.spin = spin;
-    p.accelY = accelY;
-    p.growth = growth;
-    p.colorDelta = {dr, dg, db, da};
-    p.fadeDelay = fadeDelay;
-    p.life = life;
-    p.type = type;
+    p = particle;
     return;
   }
 }
@@ -157,12 +152,12 @@ void updateParticles() {
   }
 }
 
-void spawnDecal(const Vec3& pos, const Vec3* vel, const Vec3& normal, float angle, float size, float growth,
-                uint8_t alpha, int8_t alphaDelta, int8_t kind, int16_t life, int16_t fadeDelay) {
+void spawnDecal(const DecalSpawn& decal) {
+  const Vec3& normal = decal.normal;
   for (Decal& d : decalTable.slots) {
     if (d.life != 0) continue;
-    d.pos = pos;
-    d.vel = vel ? *vel : Vec3{0.0f, 0.0f, 0.0f};
+    d.pos = decal.pos;
+    d.vel = decal.vel;
     // A horizontal axis across the surface: on floors and ceilings along -z
     // (or +z), on walls and slopes the horizontal line of the surface.
     if (normal.x == 0.0f && normal.z == 0.0f)
@@ -170,16 +165,16 @@ void spawnDecal(const Vec3& pos, const Vec3* vel, const Vec3& normal, float angl
     else
       d.axisU = {normal.z, 0.0f, -normal.x};
     normalizeVec3(d.axisU);
-    rotateAboutAxis(d.axisU, normal, angle);
+    rotateAboutAxis(d.axisU, normal, decal.angle);
     d.axisV = d.axisU;
     rotateAboutAxis(d.axisV, normal, QUARTER_TURN);
-    d.size = size;
-    d.growth = growth;
-    d.alpha = alpha;
-    d.alphaDelta = alphaDelta;
-    d.kind = kind;
-    d.life = life;
-    d.fadeDelay = fadeDelay;
+    d.size = decal.size;
+    d.growth = decal.growth;
+    d.alpha = decal.alpha;
+    d.alphaDelta = decal.alphaDelta;
+    d.kind = decal.kind;
+    d.life = decal.life;
+    d.fadeDelay = decal.fadeDelay;
     return;
   }
 }

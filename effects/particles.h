@@ -6,8 +6,9 @@
 // a decal's kind are texture slots (TEX_BLOOD1 ...); drawing reads the tables
 // and never writes them.
 //
-//   spawnParticle(x, y, z, angle, 0.3f, 255, 255, 255, 200, vx, vy, vz,
-//                 0.0f, -0.02f, 0.0f, 0, 0, 0, -8, 0, -1, TEX_BLOOD1);
+//   spawnParticle({.pos = {x, y, z}, .angle = angle, .size = 0.3f, .color = {255, 255, 255, 200},
+//                  .vel = {vx, vy, vz}, .accelY = -0.02f, .colorDelta = {0, 0, 0, -8}, .life = -1,
+//                  .type = TEX_BLOOD1});
 //   updateDecals();     // once per playing frame, then
 //   updateParticles();  // blood that lands here becomes a decal
 #pragma once
@@ -35,19 +36,20 @@ struct ParticleColorDelta {
   int8_t r, g, b, a;
 };
 
+// Fields a spawn leaves out are zero.
 struct Particle {
-  Vec3 pos;                       // centre of the sprite
-  float angle;                    // turn of the sprite in its own plane, radians
-  float size;                     // half the sprite's width
-  ParticleColor color;            // R, G, B, A
-  Vec3 vel;                       // per frame
-  float spin;                     // added to angle every frame
-  float accelY;                   // added to vel.y every frame
-  float growth;                   // added to size every frame
-  ParticleColorDelta colorDelta;  // dR, dG, dB, dA
-  uint8_t fadeDelay;              // frames before the colour starts to change
-  int16_t life;                   // frames left; 0 free, -1 no limit
-  int8_t type;                    // behaviour and texture slot
+  Vec3 pos = {0.0f, 0.0f, 0.0f};                 // centre of the sprite
+  float angle = 0.0f;                            // turn of the sprite in its own plane, radians
+  float size = 0.0f;                             // half the sprite's width
+  ParticleColor color = {0, 0, 0, 0};            // R, G, B, A
+  Vec3 vel = {0.0f, 0.0f, 0.0f};                 // per frame
+  float spin = 0.0f;                             // added to angle every frame
+  float accelY = 0.0f;                           // added to vel.y every frame
+  float growth = 0.0f;                           // added to size every frame
+  ParticleColorDelta colorDelta = {0, 0, 0, 0};  // dR, dG, dB, dA
+  uint8_t fadeDelay = 0;                         // frames before the colour starts to change
+  int16_t life = 0;                              // frames left; 0 free, -1 no limit
+  int8_t type = 0;                               // behaviour and texture slot
 };
 
 struct ParticleTable {
@@ -80,19 +82,32 @@ struct Digest;
 void digestParticleTable(Digest& d, const ParticleTable& table);
 void digestDecalTable(Digest& d, const DecalTable& table);
 
-// Copies the values, in the record's field order, into the first free slot.
-void spawnParticle(float x, float y, float z, float angle, float size, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
-                   float vx, float vy, float vz, float spin, float accelY, float growth, int8_t dr, int8_t dg,
-                   int8_t db, int8_t da, uint8_t fadeDelay, int16_t life, int8_t type);
+// Copies the record into the first free slot. Callers build it with
+// designated initializers, which are evaluated in the order written.
+void spawnParticle(const Particle& particle);
 void clearParticles();
 // One pass: move, spin, grow and fade every live particle; blood that meets
 // the level leaves a decal and ends, shell cases bounce.
 void updateParticles();
 
-// A decal on the surface of the given unit normal, its axes turned by angle
-// about it; vel may be null for no drift.
-void spawnDecal(const Vec3& pos, const Vec3* vel, const Vec3& normal, float angle, float size, float growth,
-                uint8_t alpha, int8_t alphaDelta, int8_t kind, int16_t life, int16_t fadeDelay);
+// What a new decal is made from: it lies on the surface of the unit normal,
+// its axes turned by angle about it; the rest is copied into the slot.
+// Fields it leaves out are zero (the normal: straight up).
+struct DecalSpawn {
+  Vec3 pos = {0.0f, 0.0f, 0.0f};
+  Vec3 vel = {0.0f, 0.0f, 0.0f};  // drift per frame
+  Vec3 normal = {0.0f, 1.0f, 0.0f};
+  float angle = 0.0f;
+  float size = 0.0f;
+  float growth = 0.0f;
+  uint8_t alpha = 0;
+  int8_t alphaDelta = 0;
+  int8_t kind = 0;
+  int16_t life = 0;
+  int16_t fadeDelay = 0;
+};
+
+void spawnDecal(const DecalSpawn& decal);
 void clearDecals();
 // One pass: count down, drift, then after the fade delay grow and fade.
 void updateDecals();

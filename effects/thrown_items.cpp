@@ -66,17 +66,99 @@ constexpr int BLAST_SOUND_VOLUME = 100;
 constexpr int8_t SMOKE = TEX_SMOKE;
 constexpr int16_t ENDLESS = -1;
 
-// A particle's draws are taken in the order of spawnParticle's arguments
+// The flash: a bright puff that grows fast and fades in a few frames.
+constexpr float FLASH_SIZE = 5.0f;
+constexpr ParticleColor FLASH_COLOR = {255, 255, 255, 160};
+constexpr float FLASH_RISE = 0.2f;
+constexpr float FLASH_GROWTH = 3.6f;
+constexpr ParticleColorDelta FLASH_FADE = {0, 0, 0, -30};
+// The dark cloud above it, slowly lightening as it fades.
+constexpr float CLOUD_LIFT = 0.5f;
+constexpr float CLOUD_SIZE = 3.5f;
+constexpr ParticleColor CLOUD_COLOR = {30, 30, 30, 240};
+constexpr float CLOUD_RISE = 0.25f;
+constexpr float CLOUD_GROWTH = 0.8f;
+constexpr ParticleColorDelta CLOUD_FADE = {1, 1, 1, -4};
+// The ring and the dark puffs start a unit above the bomb.
+constexpr float PUFF_LIFT = 1.0f;
+// The ring's puffs: speed (base + draw) times a step, the high ones slower.
+constexpr int32_t RING_SPEED_BASE = 200;
+constexpr int32_t RING_SPEED_STEPS = 100;
+constexpr float RING_LOW_SPEED_STEP = 0.008f;
+constexpr float RING_HIGH_SPEED_STEP = 0.003f;
+// Rise: 0.1 plus a draw of steps of 0.02; the high puffs start 60 steps up.
+constexpr float RING_RISE_BASE = 0.1f;
+constexpr float RING_RISE_STEP = 0.02f;
+constexpr int32_t RING_LOW_RISE_STEPS = 50;
+constexpr int32_t RING_HIGH_RISE_STEPS = 80;
+constexpr int32_t RING_HIGH_RISE_OFFSET = 60;
+// Spin: a draw of tenths of a degree either way.
+constexpr int32_t RING_SPIN_STEPS = 101;
+constexpr int32_t RING_SPIN_MIDDLE = 50;
+constexpr float RING_SIZE = 3.0f;
+constexpr ParticleColor RING_COLOR = {240, 240, 240, 155};
+constexpr float RING_GROWTH = 1.2f;
+constexpr ParticleColorDelta RING_FADE = {-1, -1, -1, -10};
+// The dark puffs, likewise.
+constexpr int32_t DARK_SPEED_BASE = 150;
+constexpr int32_t DARK_SPEED_STEPS = 150;
+constexpr float DARK_SPEED_STEP = 0.003f;
+constexpr float DARK_RISE_BASE = 0.08f;
+constexpr int32_t DARK_RISE_OFFSET = 40;
+constexpr int32_t DARK_RISE_STEPS = 30;
+constexpr float DARK_RISE_STEP = 0.01f;
+constexpr int32_t DARK_SPIN_STEPS = 81;
+constexpr int32_t DARK_SPIN_MIDDLE = 40;
+constexpr float DARK_SIZE = 2.5f;
+constexpr ParticleColor DARK_COLOR = {60, 60, 60, 240};
+constexpr float DARK_GROWTH = 0.95f;
+constexpr ParticleColorDelta DARK_FADE = {4, 4, 4, -5};
+// Blood from a blow: opacity and speed scale with the blow's strength f.
+constexpr float BLAST_BLOOD_SIZE = 0.5f;
+constexpr float BLAST_BLOOD_ALPHA_PER_F = 250.0f;
+constexpr float BLAST_BLOOD_SPEED_PER_F = 0.6f;
+constexpr float BLAST_BLOOD_ACCEL_Y = -0.04f;
+constexpr float BLAST_BLOOD_GROWTH = 0.15f;
+constexpr ParticleColorDelta BLAST_BLOOD_FADE = {0, 0, 0, -20};
+// A blow's strength: 0.05 per unit of distance inside the radius.
+constexpr float BLAST_FALLOFF = 0.05f;
+// The bomb's blink: a red light a little above it, gone in a few frames.
+constexpr float BLINK_LIFT = 0.3f;
+constexpr float BLINK_SIZE = 0.5f;
+constexpr ParticleColor BLINK_COLOR = {255, 200, 200, 200};
+constexpr float BLINK_GROWTH = 0.02f;
+constexpr ParticleColorDelta BLINK_FADE = {0, 0, 0, -50};
+// A present's vanishing puffs: offsets in steps of 0.05 around it.
+constexpr float VANISH_OFFSET_STEP = 0.05f;
+constexpr float VANISH_SIZE = 1.5f;
+constexpr ParticleColor VANISH_COLOR = {240, 240, 240, 120};
+constexpr float VANISH_RISE = 0.1f;
+
+// A particle's draws are taken in the particle record's field order
 // (offsets x, y, z; angle; size; velocity x, y, z; spin), one per statement,
 // so every compiler makes the same explosion from the same seed.
 
 void spawnFlashAndCloud(const Vec3& p) {
   float angle = randomAngle();
-  spawnParticle(p.x, p.y, p.z, angle, 5.0f, 255, 255, 255, 160, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 3.6f, 0, 0, 0, -30, 0,
-                ENDLESS, SMOKE);
+  spawnParticle({.pos = {p.x, p.y, p.z},
+                 .angle = angle,
+                 .size = FLASH_SIZE,
+                 .color = FLASH_COLOR,
+                 .vel = {0.0f, FLASH_RISE, 0.0f},
+                 .growth = FLASH_GROWTH,
+                 .colorDelta = FLASH_FADE,
+                 .life = ENDLESS,
+                 .type = SMOKE});
   angle = randomAngle();
-  spawnParticle(p.x, p.y + 0.5f, p.z, angle, 3.5f, 30, 30, 30, 240, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.8f, 1, 1, 1, -4, 0,
-                ENDLESS, SMOKE);
+  spawnParticle({.pos = {p.x, p.y + CLOUD_LIFT, p.z},
+                 .angle = angle,
+                 .size = CLOUD_SIZE,
+                 .color = CLOUD_COLOR,
+                 .vel = {0.0f, CLOUD_RISE, 0.0f},
+                 .growth = CLOUD_GROWTH,
+                 .colorDelta = CLOUD_FADE,
+                 .life = ENDLESS,
+                 .type = SMOKE});
 }
 
 // Eight puffs around P + (0, 1, 0), alternating fast and low with slow and
@@ -86,21 +168,30 @@ void spawnRing(const Vec3& p) {
   for (int pair = 0; pair < 4; ++pair) {
     for (int high = 0; high <= 1; ++high) {
       float angle = randomAngle();
-      int32_t speedDraw = rnd(100);
-      float speed = static_cast<float>(200 + speedDraw) * (high ? 0.003f : 0.008f);
-      // One draw for the rise: the slow puffs start 60 steps higher.
+      int32_t speedDraw = rnd(RING_SPEED_STEPS);
+      float speed =
+          static_cast<float>(RING_SPEED_BASE + speedDraw) * (high ? RING_HIGH_SPEED_STEP : RING_LOW_SPEED_STEP);
+      // One draw for the rise: the slow puffs start higher.
       float rise;
       if (high) {
-        int32_t riseDraw = rnd(80);
-        rise = 0.1f + static_cast<float>(60 + riseDraw) * 0.02f;
+        int32_t riseDraw = rnd(RING_HIGH_RISE_STEPS);
+        rise = RING_RISE_BASE + static_cast<float>(RING_HIGH_RISE_OFFSET + riseDraw) * RING_RISE_STEP;
       } else {
-        int32_t riseDraw = rnd(50);
-        rise = 0.1f + static_cast<float>(riseDraw) * 0.02f;
+        int32_t riseDraw = rnd(RING_LOW_RISE_STEPS);
+        rise = RING_RISE_BASE + static_cast<float>(riseDraw) * RING_RISE_STEP;
       }
-      int32_t spinDraw = rnd(101);
-      float spin = static_cast<float>(spinDraw - 50) * TENTH_DEGREE;
-      spawnParticle(p.x, p.y + 1.0f, p.z, angle, 3.0f, 240, 240, 240, 155, std::sin(heading) * speed, rise,
-                    std::cos(heading) * speed, spin, 0.0f, 1.2f, -1, -1, -1, -10, 0, ENDLESS, SMOKE);
+      int32_t spinDraw = rnd(RING_SPIN_STEPS);
+      float spin = static_cast<float>(spinDraw - RING_SPIN_MIDDLE) * TENTH_DEGREE;
+      spawnParticle({.pos = {p.x, p.y + PUFF_LIFT, p.z},
+                     .angle = angle,
+                     .size = RING_SIZE,
+                     .color = RING_COLOR,
+                     .vel = {std::sin(heading) * speed, rise, std::cos(heading) * speed},
+                     .spin = spin,
+                     .growth = RING_GROWTH,
+                     .colorDelta = RING_FADE,
+                     .life = ENDLESS,
+                     .type = SMOKE});
       heading += EIGHTH_TURN;
     }
   }
@@ -111,14 +202,22 @@ void spawnDarkPuffs(const Vec3& p) {
   float heading = randomAngle();
   for (int k = 0; k < 3; ++k) {
     float angle = randomAngle();
-    int32_t speedDraw = rnd(150);
-    float speed = static_cast<float>(150 + speedDraw) * 0.003f;
-    int32_t riseDraw = rnd(30);
-    float rise = 0.08f + static_cast<float>(40 + riseDraw) * 0.01f;
-    int32_t spinDraw = rnd(81);
-    float spin = static_cast<float>(spinDraw - 40) * TENTH_DEGREE;
-    spawnParticle(p.x, p.y + 1.0f, p.z, angle, 2.5f, 60, 60, 60, 240, std::sin(heading) * speed, rise,
-                  std::cos(heading) * speed, spin, 0.0f, 0.95f, 4, 4, 4, -5, 0, ENDLESS, SMOKE);
+    int32_t speedDraw = rnd(DARK_SPEED_STEPS);
+    float speed = static_cast<float>(DARK_SPEED_BASE + speedDraw) * DARK_SPEED_STEP;
+    int32_t riseDraw = rnd(DARK_RISE_STEPS);
+    float rise = DARK_RISE_BASE + static_cast<float>(DARK_RISE_OFFSET + riseDraw) * DARK_RISE_STEP;
+    int32_t spinDraw = rnd(DARK_SPIN_STEPS);
+    float spin = static_cast<float>(spinDraw - DARK_SPIN_MIDDLE) * TENTH_DEGREE;
+    spawnParticle({.pos = {p.x, p.y + PUFF_LIFT, p.z},
+                   .angle = angle,
+                   .size = DARK_SIZE,
+                   .color = DARK_COLOR,
+                   .vel = {std::sin(heading) * speed, rise, std::cos(heading) * speed},
+                   .spin = spin,
+                   .growth = DARK_GROWTH,
+                   .colorDelta = DARK_FADE,
+                   .life = ENDLESS,
+                   .type = SMOKE});
     heading += THIRD_TURN;
   }
 }
@@ -132,7 +231,7 @@ void blastAimPoint(Actor& actor, const Vec3& bomb, const Vec3& aim) {
   int triangle;
   Vec3 hit;
   if (traceSegment(0, bomb, aim, &triangle, &hit)) return;
-  float f = (BLAST_RADIUS - dist) * 0.05f;
+  float f = (BLAST_RADIUS - dist) * BLAST_FALLOFF;
   normalizeVec3(d);
   actor.vel.x += d.x * f * BLAST_PUSH;
   actor.vel.y += d.y * f * BLAST_PUSH;
@@ -141,9 +240,18 @@ void blastAimPoint(Actor& actor, const Vec3& bomb, const Vec3& aim) {
   actor.health -= f * BLAST_DAMAGE;
   if (f > BLAST_SPRAY_ABOVE) {
     float angle = randomAngle();
-    uint8_t alpha = static_cast<uint8_t>(static_cast<int>(f * 250.0f));
-    spawnParticle(aim.x, aim.y, aim.z, angle, 0.5f, 255, 255, 255, alpha, d.x * f * 0.6f, d.y * f * 0.6f,
-                  d.z * f * 0.6f, 0.0f, -0.04f, 0.15f, 0, 0, 0, -20, 0, ENDLESS, TEX_BLOOD2);
+    uint8_t alpha = static_cast<uint8_t>(static_cast<int>(f * BLAST_BLOOD_ALPHA_PER_F));
+    spawnParticle({.pos = {aim.x, aim.y, aim.z},
+                   .angle = angle,
+                   .size = BLAST_BLOOD_SIZE,
+                   .color = {255, 255, 255, alpha},
+                   .vel = {d.x * f * BLAST_BLOOD_SPEED_PER_F, d.y * f * BLAST_BLOOD_SPEED_PER_F,
+                           d.z * f * BLAST_BLOOD_SPEED_PER_F},
+                   .accelY = BLAST_BLOOD_ACCEL_Y,
+                   .growth = BLAST_BLOOD_GROWTH,
+                   .colorDelta = BLAST_BLOOD_FADE,
+                   .life = ENDLESS,
+                   .type = TEX_BLOOD2});
   }
 }
 
@@ -162,8 +270,14 @@ void explode(const Vec3& p) {
 
 void spawnBlink(const Vec3& p) {
   float angle = randomAngle();
-  spawnParticle(p.x, p.y + 0.3f, p.z, angle, 0.5f, 255, 200, 200, 200, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.02f, 0, 0, 0,
-                -50, 0, ENDLESS, TEX_REDLIGHT);
+  spawnParticle({.pos = {p.x, p.y + BLINK_LIFT, p.z},
+                 .angle = angle,
+                 .size = BLINK_SIZE,
+                 .color = BLINK_COLOR,
+                 .growth = BLINK_GROWTH,
+                 .colorDelta = BLINK_FADE,
+                 .life = ENDLESS,
+                 .type = TEX_REDLIGHT});
 }
 
 struct VanishPuff {
@@ -182,10 +296,18 @@ void spawnVanishPuffs(const Vec3& p) {
     float angle = randomAngle();
     int32_t spinDraw = rnd(range);
     float spin = static_cast<float>(spinDraw - puff.spread) * RANDOM_DEGREE;
-    spawnParticle(p.x + static_cast<float>(dx - puff.spread) * 0.05f,
-                  p.y + static_cast<float>(dy - puff.spread) * 0.05f,
-                  p.z + static_cast<float>(dz - puff.spread) * 0.05f, angle, 1.5f, 240, 240, 240, 120, 0.0f, 0.1f, 0.0f,
-                  spin, 0.0f, puff.growth, 0, 0, 0, puff.alphaDelta, 0, ENDLESS, SMOKE);
+    spawnParticle({.pos = {p.x + static_cast<float>(dx - puff.spread) * VANISH_OFFSET_STEP,
+                           p.y + static_cast<float>(dy - puff.spread) * VANISH_OFFSET_STEP,
+                           p.z + static_cast<float>(dz - puff.spread) * VANISH_OFFSET_STEP},
+                   .angle = angle,
+                   .size = VANISH_SIZE,
+                   .color = VANISH_COLOR,
+                   .vel = {0.0f, VANISH_RISE, 0.0f},
+                   .spin = spin,
+                   .growth = puff.growth,
+                   .colorDelta = {0, 0, 0, puff.alphaDelta},
+                   .life = ENDLESS,
+                   .type = SMOKE});
   }
 }
 

@@ -245,7 +245,15 @@ void buildLoad() {
   for (int i = 0; i < DECALS; ++i) {
     const Vec3 at = {spread(-12.0f, 13.0f), 0.04f, spread(-41.0f, -10.0f)};
     const float angle = spread(0.0f, 6.283185f), size = spread(0.2f, 0.6f);
-    spawnDecal(at, nullptr, {0.0f, 1.0f, 0.0f}, angle, size, 0.0f, 192, -1, i % 2 ? TEX_BLOOD1 : TEX_BLOOD2, -1, 100);
+    spawnDecal({.pos = at,
+                .normal = {0.0f, 1.0f, 0.0f},
+                .angle = angle,
+                .size = size,
+                .alpha = 192,
+                .alphaDelta = -1,
+                .kind = static_cast<int8_t>(i % 2 ? TEX_BLOOD1 : TEX_BLOOD2),
+                .life = -1,
+                .fadeDelay = 100});
   }
   decalLoad = decalTable;
   clearDecals();

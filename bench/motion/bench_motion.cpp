@@ -148,16 +148,39 @@ void topUpParticles() {
     const float vx = 0.05f * unit(bits), vy = 0.1f * unit(bits), vz = 0.05f * unit(bits);
     switch (n % 3) {
       case 0:
-        spawnParticle(a.pos.x, a.pos.y + 1.0f, a.pos.z, 0, 0.2f, 255, 255, 255, 220, vx, vy, vz, 0, -0.02f, 0, 0, 0, 0,
-                      -2, 0, -1, PARTICLE_BLOOD_DROP);
+        spawnParticle({.pos = {a.pos.x, a.pos.y + 1.0f, a.pos.z},
+                       .angle = 0,
+                       .size = 0.2f,
+                       .color = {255, 255, 255, 220},
+                       .vel = {vx, vy, vz},
+                       .accelY = -0.02f,
+                       .colorDelta = {0, 0, 0, -2},
+                       .life = -1,
+                       .type = PARTICLE_BLOOD_DROP});
         break;
       case 1:
-        spawnParticle(a.pos.x, a.pos.y + 1.2f, a.pos.z, 0, 0.05f, 255, 255, 255, 255, vx, vy + 0.1f, vz, 0.3f, -0.02f,
-                      0, 0, 0, 0, 0, 0, 60, PARTICLE_SHELL_CASE);
+        spawnParticle({.pos = {a.pos.x, a.pos.y + 1.2f, a.pos.z},
+                       .angle = 0,
+                       .size = 0.05f,
+                       .color = {255, 255, 255, 255},
+                       .vel = {vx, vy + 0.1f, vz},
+                       .spin = 0.3f,
+                       .accelY = -0.02f,
+                       .life = 60,
+                       .type = PARTICLE_SHELL_CASE});
         break;
       default:
-        spawnParticle(a.pos.x, a.pos.y + 1.5f, a.pos.z, 0, 0.3f, 200, 200, 200, 120, vx, 0.02f, vz, 0.05f, 0, 0.01f, 0,
-                      0, 0, -3, 5, 80, 12);
+        spawnParticle({.pos = {a.pos.x, a.pos.y + 1.5f, a.pos.z},
+                       .angle = 0,
+                       .size = 0.3f,
+                       .color = {200, 200, 200, 120},
+                       .vel = {vx, 0.02f, vz},
+                       .spin = 0.05f,
+                       .growth = 0.01f,
+                       .colorDelta = {0, 0, 0, -3},
+                       .fadeDelay = 5,
+                       .life = 80,
+                       .type = 12});
         break;
     }
   }
@@ -171,8 +194,15 @@ void topUpDecals() {
     const size_t k = where(bits);
     const Vec3& g = groundPoints[k];
     const Vec3& normal = groundNormals[k];
-    spawnDecal({g.x + normal.x * 0.04f, g.y + normal.y * 0.04f, g.z + normal.z * 0.04f}, nullptr, normal,
-               static_cast<float>(n) * 0.1f, 0.3f, 0, 200, -1, 4, -1, 100);
+    spawnDecal({.pos = {g.x + normal.x * 0.04f, g.y + normal.y * 0.04f, g.z + normal.z * 0.04f},
+                .normal = normal,
+                .angle = static_cast<float>(n) * 0.1f,
+                .size = 0.3f,
+                .alpha = 200,
+                .alphaDelta = -1,
+                .kind = 4,
+                .life = -1,
+                .fadeDelay = 100});
   }
 }
 

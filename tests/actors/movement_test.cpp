@@ -42,7 +42,7 @@ class MovementTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::memset(&actorTable, 0, sizeof actorTable);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     std::memset(&gameState, 0, sizeof gameState);
     seedRandom(3);
   }
@@ -467,7 +467,7 @@ TEST_F(MovementTest, TheHeadSegmentStopsARiseUnderALowCeiling) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::memset(&actorTable, 0, sizeof actorTable);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     Actor& a = place(0.3f, 0.25f, -1.7f, 0, PLAYER_KIND);  // feet at 0.3, head at 2.2
     a.vel.y = c.vy;
     const float d = c.vy - GRAVITY;
@@ -502,7 +502,7 @@ TEST_F(MovementTest, ImpactDamageAndTheSplashOfAHardImpact) {
   const Vec3 n{0, 0.6f, 0.8f};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     Actor a{};
     a.kind = 1;
     a.pos = {1, 2, 3};

@@ -45,7 +45,7 @@ class WeaponsTest : public ::testing::Test {
   void SetUp() override {
     std::memset(&actorTable, 0, sizeof actorTable);
     std::memset(&bulletTable, 0, sizeof bulletTable);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     std::memset(&thrownItemTable, 0, sizeof thrownItemTable);
     std::memset(&gameState, 0, sizeof gameState);
     std::memset(&camera, 0, sizeof camera);
@@ -91,7 +91,7 @@ TEST_F(WeaponsTest, AnActorDiesWhenItsHealthIsNotAboveZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::memset(&actorTable, 0, sizeof actorTable);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     playedSounds().clear();
     gameState.deathPending = 2;
     gameState.lastKillFrame = 7;

@@ -43,7 +43,7 @@ class BulletTest : public ::testing::Test {
   void SetUp() override {
     std::memset(&bulletTable, 0, sizeof bulletTable);
     std::memset(&actorTable, 0, sizeof actorTable);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     std::memset(&camera, 0, sizeof camera);
     clearLevel(0);
     seedRandom(17);
@@ -152,7 +152,7 @@ TEST_F(BulletTest, TheRicochetSoundIsChosenByTheDrawAfterThePuff) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::memset(&bulletTable, 0, sizeof bulletTable);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     playedSounds().clear();
     // Straight down onto the floor: put back to y = 0.01, straight below the start.
     camera.eye = {2 + 12.0f, 0.01f, 0.5f};
@@ -186,7 +186,7 @@ TEST_F(BulletTest, ThroughThreePeopleInARowEachTakesThePowerOfThatMoment) {
     SCOPED_TRACE(c.name);
     std::memset(&bulletTable, 0, sizeof bulletTable);
     std::memset(&actorTable, 0, sizeof actorTable);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     playedSounds().clear();
     // One person at each sub-step of a bullet at 4 per frame, which slows by 0.9 at each.
     const float xs[3] = {1.32f, 1.32f + 1.188f, 1.32f + 1.188f + 1.0692f};

@@ -29,7 +29,7 @@ std::vector<Triangle> floorAndWall() {
 class ParticleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     std::memset(&decalTable, 0, sizeof decalTable);
     seedRandom(11);
     ASSERT_EQ(loadTriangles(floorAndWall()), 1);
@@ -42,8 +42,14 @@ class ParticleTest : public ::testing::Test {
   // A drop of the given type falling straight down at speed, no acceleration,
   // growth or fade delay.
   static void spawnFalling(float y, float speed, uint8_t alpha, int8_t alphaDelta, int8_t type, int16_t life = -1) {
-    spawnParticle(0.3f, y, -1.7f, 0, 0.5f, 255, 255, 255, alpha, 0, -speed, 0, 0, 0, 0, 0, 0, 0, alphaDelta, 0, life,
-                  type);
+    spawnParticle({.pos = {0.3f, y, -1.7f},
+                   .angle = 0,
+                   .size = 0.5f,
+                   .color = {255, 255, 255, alpha},
+                   .vel = {0, -speed, 0},
+                   .colorDelta = {0, 0, 0, alphaDelta},
+                   .life = life,
+                   .type = type});
   }
   static int liveDecals() {
     int n = 0;
@@ -55,7 +61,18 @@ class ParticleTest : public ::testing::Test {
 TEST_F(ParticleTest, SpawnCopiesTheValuesInFieldOrderIntoTheFirstFreeSlot) {
   particleTable.slots[0].life = 5;
   particleTable.slots[2].life = -1;
-  spawnParticle(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -16, 17, -18, 19, 20, 21, 22);
+  spawnParticle({.pos = {1, 2, 3},
+                 .angle = 4,
+                 .size = 5,
+                 .color = {6, 7, 8, 9},
+                 .vel = {10, 11, 12},
+                 .spin = 13,
+                 .accelY = 14,
+                 .growth = 15,
+                 .colorDelta = {-16, 17, -18, 19},
+                 .fadeDelay = 20,
+                 .life = 21,
+                 .type = 22});
   const Particle& p = particleTable.slots[1];
   EXPECT_EQ(p.pos.x, 1.0f);
   EXPECT_EQ(p.pos.y, 2.0f);
@@ -85,18 +102,27 @@ TEST_F(ParticleTest, SpawnCopiesTheValuesInFieldOrderIntoTheFirstFreeSlot) {
 
 TEST_F(ParticleTest, AFullParticleTableDropsTheNewParticle) {
   for (int i = 0; i < PARTICLE_SLOTS; ++i)
-    spawnParticle(i, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 6);
+    spawnParticle(
+        {.pos = {static_cast<float>(i), 0, 0}, .angle = 0, .size = 1, .color = {0, 0, 0, 0}, .life = -1, .type = 6});
   ASSERT_EQ(particleTable.slots[PARTICLE_SLOTS - 1].pos.x, PARTICLE_SLOTS - 1.0f);
   const ParticleTable before = particleTable;
-  spawnParticle(-5, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 6);
+  spawnParticle({.pos = {-5, 0, 0}, .angle = 0, .size = 1, .color = {0, 0, 0, 0}, .life = 7, .type = 6});
   EXPECT_EQ(std::memcmp(&before, &particleTable, sizeof before), 0);
   clearParticles();
   for (const Particle& p : particleTable.slots) EXPECT_EQ(p.life, 0);
 }
 
 TEST_F(ParticleTest, PositionMovesBeforeTheFallSpeedGrows) {
-  spawnParticle(1, 5, 1, 0.25f, 0.5f, 10, 20, 30, 40, 0.5f, 0, -0.25f, 0.125f, -1, 0.0625f, 0, 0, 0, 0, 0, -1,
-                TYPE_SMOKE);
+  spawnParticle({.pos = {1, 5, 1},
+                 .angle = 0.25f,
+                 .size = 0.5f,
+                 .color = {10, 20, 30, 40},
+                 .vel = {0.5f, 0, -0.25f},
+                 .spin = 0.125f,
+                 .accelY = -1,
+                 .growth = 0.0625f,
+                 .life = -1,
+                 .type = TYPE_SMOKE});
   updateParticles();
   const Particle& p = particleTable.slots[0];
   EXPECT_EQ(p.pos.x, 1.5f);
@@ -112,21 +138,34 @@ TEST_F(ParticleTest, PositionMovesBeforeTheFallSpeedGrows) {
 
 TEST_F(ParticleTest, ALifeOfOneEndsInTheFirstPassAfterTheSpawn) {
   // The muzzle flash is spawned after the particle pass, drawn once, and gone in the next pass.
-  spawnParticle(0, 3, 0, 0, 1, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, -30, 0, 1, TYPE_MUZZLE_FLASH);
+  spawnParticle({.pos = {0, 3, 0},
+                 .angle = 0,
+                 .size = 1,
+                 .color = {255, 255, 255, 255},
+                 .colorDelta = {0, 0, 0, -30},
+                 .life = 1,
+                 .type = TYPE_MUZZLE_FLASH});
   EXPECT_EQ(particleTable.slots[0].life, 1);
   updateParticles();
   EXPECT_EQ(particleTable.slots[0].life, 0);
 }
 
 TEST_F(ParticleTest, NoTimeLimitAndNoFadeNeverEnds) {
-  spawnParticle(0, 3, 0, 0, 1, 255, 255, 255, 200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, TYPE_SMOKE);
+  spawnParticle(
+      {.pos = {0, 3, 0}, .angle = 0, .size = 1, .color = {255, 255, 255, 200}, .life = -1, .type = TYPE_SMOKE});
   for (int f = 0; f < 1000; ++f) updateParticles();
   EXPECT_EQ(particleTable.slots[0].life, -1);
   EXPECT_EQ(particleTable.slots[0].color.a, 200);
 }
 
 TEST_F(ParticleTest, FadeEndsWhenAlphaWouldReachZeroWithTheColourUnchanged) {
-  spawnParticle(0, 3, 0, 0, 1, 255, 255, 255, 190, 0, 0, 0, 0, 0, 0, 0, 0, 0, -16, 0, -1, TYPE_SMOKE);
+  spawnParticle({.pos = {0, 3, 0},
+                 .angle = 0,
+                 .size = 1,
+                 .color = {255, 255, 255, 190},
+                 .colorDelta = {0, 0, 0, -16},
+                 .life = -1,
+                 .type = TYPE_SMOKE});
   const Particle& p = particleTable.slots[0];
   for (int f = 0; f < 11; ++f) updateParticles();
   EXPECT_EQ(p.color.a, 14);
@@ -159,7 +198,17 @@ TEST_F(ParticleTest, ADropLandingInItsLastFrameStillLeavesADecal) {
 }
 
 TEST_F(ParticleTest, FadeDelayHoldsTheColourWhileTheParticleMoves) {
-  spawnParticle(0, 3, 0, 0, 1, 100, 100, 100, 100, 0.5f, 0, 0, 0.25f, 0, 0.125f, 1, 2, 3, -4, 5, -1, TYPE_SMOKE);
+  spawnParticle({.pos = {0, 3, 0},
+                 .angle = 0,
+                 .size = 1,
+                 .color = {100, 100, 100, 100},
+                 .vel = {0.5f, 0, 0},
+                 .spin = 0.25f,
+                 .growth = 0.125f,
+                 .colorDelta = {1, 2, 3, -4},
+                 .fadeDelay = 5,
+                 .life = -1,
+                 .type = TYPE_SMOKE});
   const Particle& p = particleTable.slots[0];
   for (int f = 0; f < 5; ++f) updateParticles();
   EXPECT_EQ(p.color.r, 100);
@@ -191,8 +240,13 @@ TEST_F(ParticleTest, ChannelsWrapModulo256) {
     SCOPED_TRACE(c.name);
     clearParticles();
     // Alpha 200 with delta 1 keeps the particle alive while the colour channels change.
-    spawnParticle(0, 3, 0, 0, 1, c.value, c.value, c.value, 200, 0, 0, 0, 0, 0, 0, c.delta, c.delta, c.delta, 1, 0, -1,
-                  TYPE_SMOKE);
+    spawnParticle({.pos = {0, 3, 0},
+                   .angle = 0,
+                   .size = 1,
+                   .color = {c.value, c.value, c.value, 200},
+                   .colorDelta = {c.delta, c.delta, c.delta, 1},
+                   .life = -1,
+                   .type = TYPE_SMOKE});
     updateParticles();
     const Particle& p = particleTable.slots[0];
     EXPECT_EQ(p.color.r, c.after);
@@ -201,7 +255,13 @@ TEST_F(ParticleTest, ChannelsWrapModulo256) {
   }
   // Alpha itself wraps upward: A + dA above 0 is not an end.
   clearParticles();
-  spawnParticle(0, 3, 0, 0, 1, 0, 0, 0, 250, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, -1, TYPE_SMOKE);
+  spawnParticle({.pos = {0, 3, 0},
+                 .angle = 0,
+                 .size = 1,
+                 .color = {0, 0, 0, 250},
+                 .colorDelta = {0, 0, 0, 10},
+                 .life = -1,
+                 .type = TYPE_SMOKE});
   updateParticles();
   EXPECT_EQ(particleTable.slots[0].color.a, 4);
   EXPECT_EQ(particleTable.slots[0].life, -1);
@@ -229,8 +289,14 @@ TEST_F(ParticleTest, LandedBloodLeavesADecalByItsAlpha) {
     const float angle = randomAngle();
     seedRandom(23);
     // Growth 0.25 shows the size is taken after this frame's growth.
-    spawnParticle(0.3f, 0.05f, -1.7f, 0, 0.5f, 255, 255, 255, c.alpha, 0, -0.1f, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0, -1,
-                  c.type);
+    spawnParticle({.pos = {0.3f, 0.05f, -1.7f},
+                   .angle = 0,
+                   .size = 0.5f,
+                   .color = {255, 255, 255, c.alpha},
+                   .vel = {0, -0.1f, 0},
+                   .growth = 0.25f,
+                   .life = -1,
+                   .type = c.type});
     updateParticles();
     EXPECT_EQ(particleTable.slots[0].life, 0);
     ASSERT_EQ(liveDecals(), c.decal);
@@ -261,8 +327,13 @@ TEST_F(ParticleTest, LandedBloodLeavesADecalByItsAlpha) {
 
 TEST_F(ParticleTest, BloodStopsAtAWallAndSitsOffItsFace) {
   // Any type-4 or type-5 hit ends the drop, whatever the angle it came in at.
-  spawnParticle(4.9f, 3, 0.4f, 0, 0.5f, 255, 255, 255, 100, 0.3f, -0.05f, 0.1f, 0, 0, 0, 0, 0, 0, 0, 0, -1,
-                PARTICLE_BLOOD_SPLASH);
+  spawnParticle({.pos = {4.9f, 3, 0.4f},
+                 .angle = 0,
+                 .size = 0.5f,
+                 .color = {255, 255, 255, 100},
+                 .vel = {0.3f, -0.05f, 0.1f},
+                 .life = -1,
+                 .type = PARTICLE_BLOOD_SPLASH});
   updateParticles();
   EXPECT_EQ(particleTable.slots[0].life, 0);
   ASSERT_EQ(liveDecals(), 1);
@@ -335,7 +406,15 @@ TEST_F(ParticleTest, DecalAxesLieInTheSurface) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clearDecals();
-    spawnDecal({1, 2, 3}, nullptr, c.normal, 0, 0.5f, 0, 100, -1, 4, -1, 80);
+    spawnDecal({.pos = {1, 2, 3},
+                .normal = c.normal,
+                .angle = 0,
+                .size = 0.5f,
+                .alpha = 100,
+                .alphaDelta = -1,
+                .kind = 4,
+                .life = -1,
+                .fadeDelay = 80});
     const Decal& d = decalTable.slots[0];
     EXPECT_NEAR(d.axisU.x, c.axisU.x, 1e-6f);
     EXPECT_NEAR(d.axisU.y, c.axisU.y, 1e-6f);
@@ -345,7 +424,15 @@ TEST_F(ParticleTest, DecalAxesLieInTheSurface) {
     EXPECT_NEAR(d.axisV.z, c.axisV.z, 1e-6f);
     // Turned by any angle the axes stay unit, perpendicular and in the surface.
     clearDecals();
-    spawnDecal({1, 2, 3}, nullptr, c.normal, 2.1f, 0.5f, 0, 100, -1, 4, -1, 80);
+    spawnDecal({.pos = {1, 2, 3},
+                .normal = c.normal,
+                .angle = 2.1f,
+                .size = 0.5f,
+                .alpha = 100,
+                .alphaDelta = -1,
+                .kind = 4,
+                .life = -1,
+                .fadeDelay = 80});
     EXPECT_NEAR(dot(d.axisU, d.axisU), 1.0f, 1e-5f);
     EXPECT_NEAR(dot(d.axisV, d.axisV), 1.0f, 1e-5f);
     EXPECT_NEAR(dot(d.axisU, d.axisV), 0.0f, 1e-5f);
@@ -359,7 +446,17 @@ TEST_F(ParticleTest, DecalAxesLieInTheSurface) {
 TEST_F(ParticleTest, SpawnDecalTakesTheFirstFreeSlotAndItsDrift) {
   decalTable.slots[0].life = 7;
   const Vec3 drift{0.5f, 0, -0.25f};
-  spawnDecal({1, 2, 3}, &drift, {0, 1, 0}, 0, 0.5f, 0.125f, 90, -3, 5, 40, 6);
+  spawnDecal({.pos = {1, 2, 3},
+              .vel = drift,
+              .normal = {0, 1, 0},
+              .angle = 0,
+              .size = 0.5f,
+              .growth = 0.125f,
+              .alpha = 90,
+              .alphaDelta = -3,
+              .kind = 5,
+              .life = 40,
+              .fadeDelay = 6});
   const Decal& d = decalTable.slots[1];
   EXPECT_EQ(d.pos.y, 2.0f);
   EXPECT_EQ(d.vel.x, 0.5f);
@@ -374,7 +471,15 @@ TEST_F(ParticleTest, SpawnDecalTakesTheFirstFreeSlotAndItsDrift) {
   EXPECT_EQ(decalTable.slots[0].life, 7);
   for (Decal& e : decalTable.slots) e.life = -1;
   const DecalTable before = decalTable;
-  spawnDecal({9, 9, 9}, nullptr, {0, 1, 0}, 0, 0.5f, 0, 90, -1, 4, -1, 80);
+  spawnDecal({.pos = {9, 9, 9},
+              .normal = {0, 1, 0},
+              .angle = 0,
+              .size = 0.5f,
+              .alpha = 90,
+              .alphaDelta = -1,
+              .kind = 4,
+              .life = -1,
+              .fadeDelay = 80});
   EXPECT_EQ(std::memcmp(&before, &decalTable, sizeof before), 0);
   clearDecals();
   EXPECT_EQ(liveDecals(), 0);
@@ -382,7 +487,17 @@ TEST_F(ParticleTest, SpawnDecalTakesTheFirstFreeSlotAndItsDrift) {
 
 TEST_F(ParticleTest, DecalsWaitThenGrowAndFadeUntilAlphaIsGone) {
   const Vec3 drift{0.25f, 0, 0};
-  spawnDecal({0, 1, 0}, &drift, {0, 1, 0}, 0, 1.0f, 0.5f, 3, -1, 4, -1, 2);
+  spawnDecal({.pos = {0, 1, 0},
+              .vel = drift,
+              .normal = {0, 1, 0},
+              .angle = 0,
+              .size = 1.0f,
+              .growth = 0.5f,
+              .alpha = 3,
+              .alphaDelta = -1,
+              .kind = 4,
+              .life = -1,
+              .fadeDelay = 2});
   const Decal& d = decalTable.slots[0];
   struct Frame {
     float x, size;
@@ -404,7 +519,15 @@ TEST_F(ParticleTest, DecalsWaitThenGrowAndFadeUntilAlphaIsGone) {
 }
 
 TEST_F(ParticleTest, ADecalWithATimeLimitEndsWhenItCountsDown) {
-  spawnDecal({0, 1, 0}, nullptr, {0, 1, 0}, 0, 1.0f, 0, 200, -1, 4, 3, 100);
+  spawnDecal({.pos = {0, 1, 0},
+              .normal = {0, 1, 0},
+              .angle = 0,
+              .size = 1.0f,
+              .alpha = 200,
+              .alphaDelta = -1,
+              .kind = 4,
+              .life = 3,
+              .fadeDelay = 100});
   updateDecals();
   updateDecals();
   EXPECT_EQ(decalTable.slots[0].life, 1);

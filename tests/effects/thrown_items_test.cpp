@@ -23,7 +23,7 @@ class ThrownItemTest : public ::testing::Test {
   void SetUp() override {
     std::memset(&thrownItemTable, 0, sizeof thrownItemTable);
     std::memset(&actorTable, 0, sizeof actorTable);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     std::memset(&decalTable, 0, sizeof decalTable);
     std::memset(&gameState, 0, sizeof gameState);
     clearLevel(0);
@@ -274,7 +274,7 @@ TEST_F(ThrownItemTest, TheRadiusAndTheSprayThresholdAreStrict) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     // Chest at 1.275 above feet at 0: blast centre at the chest's height.
     Actor& a = place(3, c.dist, 0.0f, 0.0f, 1);
     spawnThrownItem({0, 1.175f, 0}, {0, 0, 0}, 0, THROWN_BOMB);

@@ -36,7 +36,7 @@ class EffectsPixelTest : public GlDeviceTest {
   void SetUp() override {
     GlDeviceTest::SetUp();
     if (!up_) return;
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     std::memset(&decalTable, 0, sizeof decalTable);
     std::memset(&textureTable, 0, sizeof textureTable);
     picture_ = gfx->createTexture(quadrants(), 1);
@@ -44,7 +44,7 @@ class EffectsPixelTest : public GlDeviceTest {
   }
   void TearDown() override {
     if (up_) gfx->releaseTexture(picture_);
-    std::memset(&particleTable, 0, sizeof particleTable);
+    particleTable = {};
     std::memset(&decalTable, 0, sizeof decalTable);
     std::memset(&textureTable, 0, sizeof textureTable);
     std::memset(&camera, 0, sizeof camera);
@@ -134,7 +134,15 @@ class DecalPixelTest : public EffectsPixelTest, public ::testing::WithParamInter
 TEST_P(DecalPixelTest, DecalShowsOnlyFromTheSideItsSurfaceFaces) {
   const DecalCase& c = GetParam();
   textureTable.slots[TEX_BLOOD1] = 0;  // untextured: white with the mark's alpha
-  spawnDecal({0, 0, 0}, nullptr, c.normal, 0.5f, 1.0f, 0, 255, -1, TEX_BLOOD1, -1, 100);
+  spawnDecal({.pos = {0, 0, 0},
+              .normal = c.normal,
+              .angle = 0.5f,
+              .size = 1.0f,
+              .alpha = 255,
+              .alphaDelta = -1,
+              .kind = TEX_BLOOD1,
+              .life = -1,
+              .fadeDelay = 100});
   // Looking from the eye at the origin.
   const Vec3 to = {-c.eye.x, -c.eye.y, -c.eye.z};
   camera.eye = c.eye;

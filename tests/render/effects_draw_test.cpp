@@ -17,7 +17,7 @@
 namespace {
 
 void clearEffects() {
-  std::memset(&particleTable, 0, sizeof particleTable);
+  particleTable = {};
   std::memset(&decalTable, 0, sizeof decalTable);
   std::memset(&particleDrawOrder, 0x55, sizeof particleDrawOrder);  // neither a slot nor -1
 }
@@ -338,7 +338,15 @@ TEST_F(EffectsDrawTest, DecalQuadFacesAlongItsSurfaceNormal) {
   for (const Vec3 n : {Vec3{0, 1, 0}, Vec3{1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, -1, 0}}) {
     SCOPED_TRACE(testing::Message() << n.x << "," << n.y << "," << n.z);
     clearEffects();
-    spawnDecal({0, 0, 0}, nullptr, n, 0.7f, 1.0f, 0, 200, -1, TEX_BLOOD1, -1, 100);
+    spawnDecal({.pos = {0, 0, 0},
+                .normal = n,
+                .angle = 0.7f,
+                .size = 1.0f,
+                .alpha = 200,
+                .alphaDelta = -1,
+                .kind = TEX_BLOOD1,
+                .life = -1,
+                .fadeDelay = 100});
     log().clearCalls();
     drawDecals();
     const std::vector<const GfxCall*> draws = callsOfKind(calls(), CALL_DRAW_PRIMITIVE_UP);

@@ -33,7 +33,7 @@ inline void resetRenderTables() {
   std::memset(&bulletTable, 0, sizeof bulletTable);
   std::memset(&levelTable, 0, sizeof levelTable);
   std::memset(&levelDrawTable, 0, sizeof levelDrawTable);
-  std::memset(&particleTable, 0, sizeof particleTable);
+  particleTable = {};
   std::memset(&decalTable, 0, sizeof decalTable);
 }
 

@@ -278,15 +278,20 @@ TEST_F(ShellTest, DecalsThenParticlesThenActorsInAPlayingFrame) {
   std::vector<Triangle> floor;
   addQuad(floor, {-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20});
   ASSERT_EQ(loadTriangles(floor), 1);
-  std::memset(&particleTable, 0, sizeof particleTable);
+  particleTable = {};
   std::memset(&decalTable, 0, sizeof decalTable);
   gameState.screen = SCREEN_PLAYING;
   gameState.playerActor = 0;
   ASSERT_EQ(spawnActor(0.3f, 0.6f, -1.7f, 0, PLAYER_KIND), 0);
   actorTable.slots[0].checkInterval = 1;
   actorTable.slots[0].vel.y = -0.7f;
-  spawnParticle(5.3f, 0.05f, 2.1f, 0, 0.5f, 255, 255, 255, 200, 0, -0.1f, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1,
-                PARTICLE_BLOOD_DROP);
+  spawnParticle({.pos = {5.3f, 0.05f, 2.1f},
+                 .angle = 0,
+                 .size = 0.5f,
+                 .color = {255, 255, 255, 200},
+                 .vel = {0, -0.1f, 0},
+                 .life = -1,
+                 .type = PARTICLE_BLOOD_DROP});
   runFrame();
   EXPECT_EQ(decalTable.slots[0].life, -1);
   EXPECT_EQ(decalTable.slots[0].fadeDelay, 100);
