@@ -78,6 +78,10 @@ struct Platform {
   void* (*loadLibrary)(const char* path);
   void* (*findSymbol)(void* library, const char* name);
   void (*freeLibrary)(void* library);
+  // Why the last loadLibrary or findSymbol that returned null failed, as the
+  // loader gave it; "" when the platform did not try (a scripted run without
+  // the real loader).
+  const char* (*libraryError)();
 
   // GL driver and context for the graphics device. loadGlDriver: 0 when no GL
   // library can be loaded at all. createGlContext: one rung of the ladder, 1 when

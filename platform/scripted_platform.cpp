@@ -102,17 +102,30 @@ void messageBox(const char* caption, const char* text) {
   copyText(m.text, sizeof m.text, text);
 }
 
+char libraryFailure[512];  // why the last real library load or symbol lookup failed
+
+void keepLibraryFailure(const char* why) { std::snprintf(libraryFailure, sizeof libraryFailure, "%s", why ? why : ""); }
+
 void* loadLibrary(const char* path) {
   logCall("loadLibrary");
   state.libraryLoads++;
+  libraryFailure[0] = '\0';
   if (!state.libraryPassThrough || !path) return nullptr;
-  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) keepLibraryFailure(dlerror());
+  return library;
 }
 
 void* findSymbol(void* library, const char* name) {
+  libraryFailure[0] = '\0';
   if (!library || !name) return nullptr;
-  return dlsym(library, name);
+  dlerror();
+  void* symbol = dlsym(library, name);
+  if (!symbol) keepLibraryFailure(dlerror());
+  return symbol;
 }
+
+const char* libraryError() { return libraryFailure; }
 
 void freeLibrary(void* library) {
   logCall("freeLibrary");
@@ -164,6 +177,7 @@ const Platform table = {
     .loadLibrary = loadLibrary,
     .findSymbol = findSymbol,
     .freeLibrary = freeLibrary,
+    .libraryError = libraryError,
     .loadGlDriver = loadGlDriver,
     .createGlContext = createGlContext,
     .destroyGlContext = destroyGlContext,

@@ -436,13 +436,31 @@ void messageBox(const char* caption, const char* text) {
 
 // A path to something that is not a regular file (a pipe would block the
 // loader's open) is refused; bare names go to the loader's own search.
+char libraryFailure[512];  // why the last library load or symbol lookup failed
+
+void keepLibraryFailure(const char* why) { std::snprintf(libraryFailure, sizeof libraryFailure, "%s", why ? why : ""); }
+
 void* loadLibrary(const char* path) {
+  libraryFailure[0] = '\0';
   if (!path) return nullptr;
   struct stat st;
-  if (std::strchr(path, '/') && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
-  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (std::strchr(path, '/') && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    keepLibraryFailure("not a regular file");
+    return nullptr;
+  }
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) keepLibraryFailure(dlerror());
+  return library;
 }
-void* findSymbol(void* library, const char* name) { return library && name ? dlsym(library, name) : nullptr; }
+void* findSymbol(void* library, const char* name) {
+  libraryFailure[0] = '\0';
+  if (!library || !name) return nullptr;
+  dlerror();
+  void* symbol = dlsym(library, name);
+  if (!symbol) keepLibraryFailure(dlerror());
+  return symbol;
+}
+const char* libraryError() { return libraryFailure; }
 void freeLibrary(void* library) {
   if (library) dlclose(library);
 }
@@ -560,6 +578,7 @@ const Platform table = {
     .loadLibrary = loadLibrary,
     .findSymbol = findSymbol,
     .freeLibrary = freeLibrary,
+    .libraryError = libraryError,
     .loadGlDriver = loadGlDriver,
     .createGlContext = createGlContext,
     .destroyGlContext = destroyGlContext,

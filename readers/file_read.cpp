@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 namespace {
+
+thread_local ReadFailure readFailure;
 
 int fileExists(const char* path) {
   struct stat st;
@@ -46,12 +49,37 @@ DataFileState openDataFile(const char* path, int& fd) {
 
 }  // namespace
 
+const ReadFailure& lastReadFailure() { return readFailure; }
+
+void clearReadFailure() { readFailure = ReadFailure{}; }
+
+int failRead(const char* format, ...) {
+  if (readFailure.reason[0]) return 0;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(readFailure.reason, sizeof readFailure.reason, format, args);
+  va_end(args);
+  return 0;
+}
+
 int readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+  clearReadFailure();
   int fd = -1;
-  if (openDataFile(path, fd) != DATA_FILE_READABLE) return 0;
+  const DataFileState state = openDataFile(path, fd);
+  if (state != DATA_FILE_READABLE) {
+    readFailure.state = state;
+    if (state == DATA_FILE_MISSING) return failRead("missing");
+    if (state == DATA_FILE_NOT_REGULAR) return failRead("not a regular file");
+    return failRead("%s", std::strerror(errno));
+  }
   int ok = 0;
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<uint64_t>(st.st_size) <= MAX_FILE_BYTES) {
+  if (fstat(fd, &st) != 0) {
+    failRead("%s", std::strerror(errno));
+  } else if (static_cast<uint64_t>(st.st_size) > MAX_FILE_BYTES) {
+    failRead("%lld bytes, more than the %zu MiB a data file may hold", static_cast<long long>(st.st_size),
+             MAX_FILE_BYTES >> 20);
+  } else if (st.st_size >= 0) {
     std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
     size_t got = 0;
     ok = 1;
@@ -60,6 +88,7 @@ int readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ok = 0;  // an error, or the file shrank while it was read
+        failRead("%s", n < 0 ? std::strerror(errno) : "it shrank while it was read");
         break;
       }
       got += static_cast<size_t>(n);

@@ -27,6 +27,22 @@ enum DataFileState : int {
 // (capacity reasonSize; may be null).
 DataFileState probeDataFile(const char* path, char* reason, size_t reasonSize);
 
+// Why the last read or decode that failed on this thread failed: how the
+// file stood and, for one that was there and readable, the reason in a few
+// words ("cut short", "not a BMP or DDS picture"); for an unreadable one the
+// system's words. Every reader's entry point (readWholeFile, the decode and
+// load functions) forgets the previous failure when it starts, and the first
+// reason given after that is the one kept, so the innermost cause wins.
+struct ReadFailure {
+  DataFileState state = DATA_FILE_READABLE;
+  char reason[128] = "";
+};
+const ReadFailure& lastReadFailure();
+void clearReadFailure();
+// For the readers: keeps `reason` (printf-style) unless one is already kept
+// since the last clear; returns 0 so that `return failRead("...")` reads well.
+int failRead(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Finds a file by path, matching each path component case-insensitively where
 // the exact name does not exist. Writes the found path into `out` (capacity
 // outSize) and returns 1, or returns 0.

@@ -95,11 +95,13 @@ int indicesWithinPalette(const uint8_t* data, const BmpInfo& info) {
 }
 
 int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
-  if (size < 18 || data[0] != 'B' || data[1] != 'M') return 0;
+  if (size < 2 || data[0] != 'B' || data[1] != 'M') return failRead("not a BMP picture");
+  if (size < 18) return failRead("a BMP cut short in its header");
   info.offset = readU32(data + 10);
   const uint32_t hsz = readU32(data + 14);
-  if (hsz != 12 && hsz != 40 && hsz != 56 && hsz != 108 && hsz != 124) return 0;
-  if (size < 14 + size_t(hsz)) return 0;
+  if (hsz != 12 && hsz != 40 && hsz != 56 && hsz != 108 && hsz != 124)
+    return failRead("a BMP with an unknown %u-byte header", hsz);
+  if (size < 14 + size_t(hsz)) return failRead("a BMP cut short in its header");
   const uint8_t* h = data + 14;
   int64_t width, height;
   if (hsz == 12) {
@@ -116,23 +118,30 @@ int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
     info.bottomUp = 0;
     height = -height;
   }
-  if (width <= 0 || height <= 0 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return 0;
+  if (width <= 0 || height <= 0 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE)
+    return failRead("a BMP of %lld x %lld pixels (sides 1 to %u)", static_cast<long long>(width),
+                    static_cast<long long>(height), IMAGE_MAX_SIDE);
   info.width = uint32_t(width);
   info.height = uint32_t(height);
-  if (info.bpp != 1 && info.bpp != 4 && info.bpp != 8 && info.bpp != 16 && info.bpp != 24 && info.bpp != 32) return 0;
+  if (info.bpp != 1 && info.bpp != 4 && info.bpp != 8 && info.bpp != 16 && info.bpp != 24 && info.bpp != 32)
+    return failRead("a BMP of %u bits a pixel", info.bpp);
   // Only uncompressed and bit-field pixels (run-length and embedded formats are
   // not read); bit fields describe 16- and 32-bit pixels only.
-  if (info.compression != 0 && info.compression != 3) return 0;
-  if (info.compression == 3 && info.bpp != 16 && info.bpp != 32) return 0;
+  if (info.compression != 0 && info.compression != 3) return failRead("a compressed BMP");
+  if (info.compression == 3 && info.bpp != 16 && info.bpp != 32)
+    return failRead("a BMP with bit fields it cannot have");
   // The alpha mask lives in the header from the 56-byte version on, and only
   // counts together with explicit bit fields.
   if (info.bpp == 32 && info.compression == 3 && hsz >= 56) info.alphaMask = readU32(h + 52);
   // Every row is there: the pixels from the offset on fill the whole picture.
   const uint64_t stride = (uint64_t(info.width) * info.bpp + 31) / 32 * 4;
-  if (info.offset < 14 + hsz || uint64_t(info.offset) + stride * info.height > size) return 0;
+  if (info.offset < 14 + hsz) return failRead("a BMP whose pixels start inside its header");
+  if (uint64_t(info.offset) + stride * info.height > size)
+    return failRead("cut short: %u x %u pixels need %llu bytes, the file holds %zu", info.width, info.height,
+                    static_cast<unsigned long long>(uint64_t(info.offset) + stride * info.height), size);
   if (info.bpp <= 8) {
     // The OS/2 header's 3-byte entries are not read: refused.
-    if (hsz == 12) return 0;
+    if (hsz == 12) return failRead("a palette BMP with the OS/2 header");
     // The palette: as many entries as the header counts (0: all the pixel
     // size can name), of those as many as fit between header and pixels.
     const uint32_t named = 1u << info.bpp;
@@ -140,7 +149,8 @@ int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
     const uint32_t declared = used == 0 || used > named ? named : used;
     const uint32_t written = (info.offset - 14 - hsz) / 4;
     info.paletteSize = declared < written ? declared : written;
-    if (info.paletteSize == 0 || !indicesWithinPalette(data, info)) return 0;
+    if (info.paletteSize == 0 || !indicesWithinPalette(data, info))
+      return failRead("a palette BMP with pixels past its palette");
   }
   return 1;
 }
@@ -208,15 +218,17 @@ void rgbaToArgb(const uint8_t* rgba, ImageLevel& level) {
 }  // namespace
 
 int decodeBmp(const uint8_t* data, size_t size, Image& out) {
+  clearReadFailure();
   BmpInfo info;
-  if (!data || !readBmpHeader(data, size, info)) return 0;
-  if (size > size_t(INT_MAX)) return 0;
+  if (!data) return failRead("no data");
+  if (!readBmpHeader(data, size, info)) return 0;
+  if (size > size_t(INT_MAX)) return failRead("too large");
   int w = 0, h = 0, n = 0;
   stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
-  if (!rgba) return 0;
+  if (!rgba) return failRead("BMP pixels that do not decode");
   if (uint32_t(w) != info.width || uint32_t(h) != info.height) {
     stbi_image_free(rgba);
-    return 0;
+    return failRead("BMP pixels that do not decode");
   }
   Image img;
   img.levels.resize(1);
@@ -244,9 +256,11 @@ int decodeBmp(const uint8_t* data, size_t size, Image& out) {
 }
 
 int decodeDds(const uint8_t* data, size_t size, Image& out) {
-  if (!data || size < DDS_HEADER_BYTES || std::memcmp(data, "DDS ", 4) != 0) return 0;
+  clearReadFailure();
+  if (!data || size < 4 || std::memcmp(data, "DDS ", 4) != 0) return failRead("not a DDS picture");
+  if (size < DDS_HEADER_BYTES) return failRead("a DDS cut short in its header");
   const uint8_t* h = data + 4;
-  if (readU32(h) != 124 || readU32(h + 72) != 32) return 0;
+  if (readU32(h) != 124 || readU32(h + 72) != 32) return failRead("a DDS with a damaged header");
   const uint32_t flags = readU32(h + 4);
   const uint32_t height = readU32(h + 8);
   const uint32_t width = readU32(h + 12);
@@ -258,9 +272,10 @@ int decodeDds(const uint8_t* data, size_t size, Image& out) {
   const uint32_t caps = readU32(h + 104);
   const uint32_t caps2 = readU32(h + 108);
 
-  if (width == 0 || height == 0 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return 0;
-  if (caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)) return 0;
-  if ((flags & DDSD_DEPTH) && depth > 1) return 0;
+  if (width == 0 || height == 0 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE)
+    return failRead("a DDS of %u x %u pixels (sides 1 to %u)", width, height, IMAGE_MAX_SIDE);
+  if (caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)) return failRead("a DDS cube map or volume");
+  if ((flags & DDSD_DEPTH) && depth > 1) return failRead("a DDS volume");
 
   DdsKind kind = DdsKind::Masks;
   uint32_t bytesPerPixel = 0;
@@ -273,25 +288,26 @@ int decodeDds(const uint8_t* data, size_t size, Image& out) {
     else if (pfFourCC == fourCC('D', 'X', 'T', '5'))
       kind = DdsKind::Dxt5;
     else
-      return 0;  // DX10 extended headers and every other code
+      return failRead("a DDS in a format other than DXT1, DXT3, DXT5 or RGB masks");  // DX10 headers too
   } else if (pfFlags & DDPF_RGB) {
-    if (pfBits != 16 && pfBits != 24 && pfBits != 32) return 0;
+    if (pfBits != 16 && pfBits != 24 && pfBits != 32) return failRead("a DDS of %u bits a pixel", pfBits);
     bytesPerPixel = pfBits / 8;
     const uint64_t valid = (uint64_t(1) << pfBits) - 1;
     for (int c = 0; c < 4; ++c) {
       const uint32_t mask = readU32(h + 88 + 4 * c);
-      if (mask & ~valid) return 0;
+      if (mask & ~valid) return failRead("a DDS with colour masks wider than its pixels");
       ch[c] = makeChannel(mask);
     }
     if (!(pfFlags & DDPF_ALPHAPIXELS)) ch[3] = Channel{};
-    if (!ch[0].mask && !ch[1].mask && !ch[2].mask) return 0;
+    if (!ch[0].mask && !ch[1].mask && !ch[2].mask) return failRead("a DDS with no colour masks");
   } else {
-    return 0;
+    return failRead("a DDS in a format other than DXT1, DXT3, DXT5 or RGB masks");
   }
 
   uint32_t levels = 1;
   if ((flags & DDSD_MIPMAPCOUNT) || (caps & DDSCAPS_MIPMAP)) levels = mipCount ? mipCount : 1;
-  if (levels > levelCountForSize(width, height)) return 0;
+  if (levels > levelCountForSize(width, height))
+    return failRead("a DDS of %u x %u claiming %u mip levels", width, height, levels);
 
   // The whole chain must be in the file before anything is allocated.
   uint64_t need = 0;
@@ -299,7 +315,9 @@ int decodeDds(const uint8_t* data, size_t size, Image& out) {
     const uint32_t w = width >> i ? width >> i : 1, hh = height >> i ? height >> i : 1;
     need += ddsLevelBytes(kind, bytesPerPixel, w, hh);
   }
-  if (need > size - DDS_HEADER_BYTES) return 0;
+  if (need > size - DDS_HEADER_BYTES)
+    return failRead("cut short: %u x %u pixels need %llu bytes, the file holds %zu", width, height,
+                    static_cast<unsigned long long>(need + DDS_HEADER_BYTES), size);
 
   Image img;
   img.levels.resize(levels);
@@ -321,10 +339,14 @@ int decodeDds(const uint8_t* data, size_t size, Image& out) {
 }
 
 int decodeImage(const uint8_t* data, size_t size, Image& out) {
-  if (!data) return 0;
+  clearReadFailure();
+  if (!data || size == 0) return failRead("empty");
   if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0) return decodeDds(data, size, out);
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') return decodeBmp(data, size, out);
-  return 0;
+  if (size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0) return failRead("a PNG, not a BMP or DDS picture");
+  for (size_t i = 0; i < size; ++i)
+    if (data[i]) return failRead("not a BMP or DDS picture");
+  return failRead("all zero bytes");
 }
 
 int loadImageFile(const char* path, Image& out) {

@@ -427,7 +427,8 @@ class Parser {
   }
 
   int readFloats(std::vector<float>& out, uint64_t count) {
-    if (count > lex_.remaining()) return 0;
+    if (count > lex_.remaining())
+      return failRead("cut short: a list of %llu numbers runs past the end", static_cast<unsigned long long>(count));
     out.resize(size_t(count));
     for (float& f : out)
       if (!readFloat(f)) return 0;
@@ -446,7 +447,8 @@ class Parser {
   // each below `limit`.
   int readFaces(std::vector<uint32_t>& start, std::vector<uint32_t>& corners, uint32_t limit) {
     uint32_t n;
-    if (!readUInt(n) || n > lex_.remaining()) return 0;
+    if (!readUInt(n)) return 0;
+    if (n > lex_.remaining()) return failRead("cut short: %u faces run past the end", n);
     start.assign(1, 0);
     start.reserve(size_t(n) + 1);
     corners.clear();
@@ -455,7 +457,8 @@ class Parser {
       if (!readUInt(k) || k > lex_.remaining()) return 0;
       for (uint32_t c = 0; c < k; ++c) {
         uint32_t index;
-        if (!readUInt(index) || index >= limit) return 0;
+        if (!readUInt(index)) return 0;
+        if (index >= limit) return failRead("a face naming vertex %u of %u", index, limit);
         corners.push_back(index);
       }
       start.push_back(uint32_t(corners.size()));
@@ -507,7 +510,9 @@ class Parser {
     XMesh mesh;
     mesh.frame = frame;
     uint32_t nv;
-    if (!readUInt(nv) || nv > MAX_VERTICES || !readFloats(mesh.positions, uint64_t(nv) * 3)) return 0;
+    if (!readUInt(nv)) return 0;
+    if (nv > MAX_VERTICES) return failRead("a mesh claiming %u vertices (at most %u)", nv, MAX_VERTICES);
+    if (!readFloats(mesh.positions, uint64_t(nv) * 3)) return 0;
     if (!readFaces(mesh.faceStart, mesh.corners, nv)) return 0;
     for (;;) {
       const Token t = lex_.next();
@@ -746,7 +751,7 @@ int mergeMeshes(Parser& parser, MeshData& out) {
     // a copy is appended for each further normal the vertex is used with.
     const uint32_t nv = uint32_t(mesh.positions.size() / 3);
     const uint32_t base = uint32_t(data.vertices.size());
-    if (uint64_t(base) + nv > MAX_VERTICES) return 0;
+    if (uint64_t(base) + nv > MAX_VERTICES) return failRead("meshes of more than %u vertices together", MAX_VERTICES);
     for (uint32_t v = 0; v < nv; ++v) {
       const float* p = &mesh.positions[size_t(v) * 3];
       MeshVertex vert{};
@@ -793,7 +798,8 @@ int mergeMeshes(Parser& parser, MeshData& out) {
         used[v] = 1;
         index = base + v;
       } else {
-        if (data.vertices.size() >= MAX_VERTICES) return 0;
+        if (data.vertices.size() >= MAX_VERTICES)
+          return failRead("meshes of more than %u vertices together", MAX_VERTICES);
         data.vertices.push_back(data.vertices[base + v]);
         index = uint32_t(data.vertices.size() - 1);
       }
@@ -819,7 +825,7 @@ int mergeMeshes(Parser& parser, MeshData& out) {
       }
     }
   }
-  if (parser.meshes.empty() || tris.empty()) return 0;
+  if (parser.meshes.empty() || tris.empty()) return failRead("no mesh with faces in it");
 
   // Faces ordered by material, in file order within each.
   const size_t materialCount = data.materials.size();
@@ -849,7 +855,11 @@ int isDigits(const uint8_t* p, int n) {
 }  // namespace
 
 int decodeXFile(const uint8_t* data, size_t size, MeshData& out) {
-  if (!data || size < 16 || std::memcmp(data, "xof ", 4) != 0 || !isDigits(data + 4, 4)) return 0;
+  clearReadFailure();
+  if (!data || size == 0) return failRead("empty");
+  if (size < 16 || std::memcmp(data, "xof ", 4) != 0 || !isDigits(data + 4, 4))
+    return failRead(size >= 4 && std::memcmp(data, "xof ", 4) == 0 ? "a .x file cut short in its header"
+                                                                   : "not a DirectX .x file");
   const uint8_t* format = data + 8;
   bool binary, compressed;
   if (std::memcmp(format, "txt ", 4) == 0) {
@@ -861,7 +871,7 @@ int decodeXFile(const uint8_t* data, size_t size, MeshData& out) {
   } else if (std::memcmp(format, "bzip", 4) == 0) {
     binary = true, compressed = true;
   } else {
-    return 0;
+    return failRead("a .x file of an unknown format");
   }
   int floatBytes;
   if (std::memcmp(data + 12, "0032", 4) == 0)
@@ -869,20 +879,21 @@ int decodeXFile(const uint8_t* data, size_t size, MeshData& out) {
   else if (std::memcmp(data + 12, "0064", 4) == 0)
     floatBytes = 8;
   else
-    return 0;
+    return failRead("a .x file of an unknown float size");
 
   std::vector<uint8_t> inflated;
   const uint8_t* body = data + 16;
   const uint8_t* end = data + size;
   if (compressed) {
-    if (!inflateMszip(body, size - 16, inflated)) return 0;
+    if (!inflateMszip(body, size - 16, inflated)) return failRead("compressed .x data that does not inflate");
     body = inflated.data();
     end = body + inflated.size();
   }
   Lexer lex(body, end, binary, floatBytes);
   Parser parser(lex);
-  if (!parser.parseFile()) return 0;
-  return mergeMeshes(parser, out);
+  if (!parser.parseFile()) return failRead(lex.remaining() == 0 ? "cut short" : "a .x file that does not parse");
+  if (!mergeMeshes(parser, out)) return failRead("a mesh that cannot be built");
+  return 1;
 }
 
 int loadXFile(const char* path, MeshData& out) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "readers/file_read.h"
+#include "render/resources.h"
 
 LevelDrawTable levelDrawTable;  // not digested: device handles
 
@@ -28,10 +29,16 @@ int loadLevel(const char* path, int slot, float scale) {
   if (levelTable.slots[slot].loaded) return 0;
   if (std::strlen(path) >= LEVEL_PATH_CAPACITY) return 0;
   MeshData mesh;
-  if (!loadXFile(path, mesh)) return 0;
+  if (!loadXFile(path, mesh)) {
+    noteUnusableFile(path, "it does not decode");
+    return 0;
+  }
   char directory[LEVEL_PATH_CAPACITY];
   splitPath(path, nullptr, 0, directory, sizeof directory);
-  return loadLevelMesh(mesh, directory, slot, scale);
+  if (loadLevelMesh(mesh, directory, slot, scale)) return 1;
+  clearReadFailure();
+  noteUnusableFile(path, "a level the game cannot hold (too many triangles, or a vertex out of range)");
+  return 0;
 }
 
 int loadLevelMesh(MeshData& mesh, const char* directory, int slot, float scale) {
@@ -54,7 +61,9 @@ int loadLevelMesh(MeshData& mesh, const char* directory, int slot, float scale) 
     if (i >= mesh.materials.size() || mesh.materials[i].textureFile.empty()) continue;
     char texturePath[LEVEL_PATH_CAPACITY];
     if (!joinPath(directory, mesh.materials[i].textureFile.c_str(), texturePath, sizeof texturePath)) continue;
+    clearReadFailure();
     draw.textures[i] = createTextureFromFile(texturePath, 0);
+    if (!draw.textures[i]) noteUnusableFile(texturePath, "the graphics device refused it");
   }
   return 1;
 }

@@ -1,14 +1,18 @@
 #include "render/resources.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "base/data_files.h"
 #include "base/error.h"
 #include "base/game_state.h"
 #include "platform/platform.h"
 #include "readers/mesh_data.h"
 
-TextureTable textureTable;  // not digested: device handles
-MeshTable meshTable;        // not digested: device handles
-FontId hudFont;             // not digested: a device handle
+TextureTable textureTable;        // not digested: device handles
+MeshTable meshTable;              // not digested: device handles
+FontId hudFont;                   // not digested: a device handle
+UnusableFileTable unusableFiles;  // not digested: what start-up reports, never read by the simulation
 
 namespace {
 
@@ -36,17 +40,32 @@ int bringUpDevice() {
   return 0;
 }
 
+void loadTexture(int slot, uint32_t mipLevels) {
+  clearReadFailure();
+  textureTable.slots[slot] = createTextureFromFile(TEXTURE_FILES[slot], mipLevels);
+  if (!textureTable.slots[slot]) noteUnusableFile(TEXTURE_FILES[slot], "the graphics device refused it");
+}
+
 void loadTextures() {
   for (int slot = 0; slot < TEXTURE_SLOTS; ++slot) {
     if (isPeopleSheet(slot)) continue;
-    textureTable.slots[slot] = createTextureFromFile(TEXTURE_FILES[slot], 0);
+    loadTexture(slot, 0);
   }
-  for (int slot = TEX_PASSERBY1; slot <= TEX_PASSERBY3; ++slot) {
-    textureTable.slots[slot] = createTextureFromFile(TEXTURE_FILES[slot], PEOPLE_SHEET_MIP_LEVELS);
-  }
+  for (int slot = TEX_PASSERBY1; slot <= TEX_PASSERBY3; ++slot) loadTexture(slot, PEOPLE_SHEET_MIP_LEVELS);
 }
 
 }  // namespace
+
+void noteUnusableFile(const char* path, const char* otherwise) {
+  UnusableFileTable& table = unusableFiles;
+  if (!path || table.count >= UNUSABLE_FILE_SLOTS) return;
+  for (int i = 0; i < table.count; ++i)
+    if (std::strcmp(table.files[i].path, path) == 0) return;
+  UnusableFile& file = table.files[table.count++];
+  std::snprintf(file.path, sizeof file.path, "%s", path);
+  file.failure = lastReadFailure();
+  if (!file.failure.reason[0]) std::snprintf(file.failure.reason, sizeof file.failure.reason, "%s", otherwise);
+}
 
 // The state every frame draws with; only lighting, the vertex format, the
 // transforms and the stage-0 texture change afterwards.
@@ -136,9 +155,16 @@ void releaseHudFont() {
 int loadMesh(const char* path, int slot) {
   if (slot < 0 || slot >= MESH_SLOTS) return 0;
   MeshData data;
-  if (!loadXFile(path, data)) return 0;
+  if (!loadXFile(path, data)) {
+    noteUnusableFile(path, "it does not decode");
+    return 0;
+  }
   const MeshId mesh = gfx->createMesh(data);
-  if (!mesh) return 0;
+  if (!mesh) {
+    clearReadFailure();
+    noteUnusableFile(path, "the graphics device refused it");
+    return 0;
+  }
   meshTable.meshes[slot] = mesh;
   meshTable.materialCounts[slot] = static_cast<uint32_t>(data.subsets.size());
   return 1;

@@ -9,6 +9,7 @@
 
 #include "base/slots.h"
 #include "gfx/device.h"
+#include "readers/file_read.h"
 
 struct TextureTable {
   TextureId slots[TEXTURE_SLOTS];
@@ -18,6 +19,24 @@ struct MeshTable {
   MeshId meshes[MESH_SLOTS];
   uint32_t materialCounts[MESH_SLOTS];
 };
+
+// The data files the loads of start-up could not use, each once with why:
+// the state and reason the readers left (lastReadFailure), or the loader's own
+// words where the file read and decoded but could not be used. Start-up names
+// them; nothing else reads the table.
+constexpr int UNUSABLE_FILE_SLOTS = 40;
+struct UnusableFile {
+  char path[256];
+  ReadFailure failure;
+};
+struct UnusableFileTable {
+  UnusableFile files[UNUSABLE_FILE_SLOTS];
+  int count;
+};
+extern UnusableFileTable unusableFiles;
+// Adds `path` with lastReadFailure(), or with `otherwise` as the reason of a
+// readable file when the readers kept none. A path already held is not added again.
+void noteUnusableFile(const char* path, const char* otherwise);
 
 extern TextureTable textureTable;
 extern MeshTable meshTable;

@@ -2,7 +2,9 @@
 // start-up from SOUND_LIBRARY_FILE through the platform, its six exports are
 // looked up by name into `soundExports` (effects/sound.h) and the device is
 // opened on the game window. Any failure leaves the game unbound and silent
-// for the whole run, and nothing is shown. There is no rebinding.
+// for the whole run; a library that is there but does not load, or lacks an
+// export, is named on standard error with the loader's reason (a missing one
+// start-up has named already). There is no rebinding.
 //
 //   if (bindSoundLibrary()) ... DSload the six sounds ...;   // start-up
 //   unbindSoundLibrary();                                     // shutdown

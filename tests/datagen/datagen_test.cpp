@@ -115,6 +115,42 @@ TEST_F(DataFolder, CheckModeFailsOnDamagedFolders) {
   fs::remove_all(root / "damaged");
 }
 
+// The sound library is loaded as the game loads it: one that is not there is
+// only said to be so (the build puts it in), one that does not load or lacks
+// a function the game calls fails the check with the loader's reason.
+TEST_F(DataFolder, CheckModeLoadsTheSoundLibrary) {
+  struct Case {
+    const char* name;
+    std::string library;  // the bytes of datlib/voxlet.so, or a file to copy there after '@'
+    int status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"none", "", 0, "library voxlet.so              not there: the game runs silent"},
+      {"the built one", std::string("@") + KM_BINARY_DIR + "/run/datlib/voxlet.so", 0,
+       "library voxlet.so              loads, all six functions there"},
+      {"text", "not a library\n", 1, "FAIL sound library voxlet.so does not load: "},
+      {"empty", "-", 1, "FAIL sound library voxlet.so does not load: "},
+  };
+  for (const Case& c : cases) {
+    fs::path copy = root / "library";
+    fs::remove_all(copy);
+    fs::copy(root / "a", copy, fs::copy_options::recursive);
+    const fs::path target = copy / "datlib/voxlet.so";
+    if (c.library.rfind('@', 0) == 0)
+      fs::copy_file(c.library.substr(1), target);
+    else if (c.library == "-")
+      writeAll(target, {});
+    else if (!c.library.empty())
+      writeAll(target, std::vector<char>(c.library.begin(), c.library.end()));
+    const fs::path out = root / "library.out";
+    EXPECT_EQ(run("(" + GENERATOR + " --check " + copy.string() + " >" + out.string() + ")"), c.status) << c.name;
+    const std::vector<char> text = readAll(out);
+    EXPECT_NE(std::string(text.begin(), text.end()).find(c.line), std::string::npos) << c.name;
+  }
+  fs::remove_all(root / "library");
+}
+
 // A level that loads but leaves the placement squares without ground fails the probes.
 TEST_F(DataFolder, CheckModeFailsWhereProbesFindNoGround) {
   fs::path copy = root / "holes";

@@ -1,7 +1,9 @@
 # The game goes on without its data and says once on standard error what it
 # could not find: run from a folder without datlib, one line naming the
 # folder and how to start the game; without a file, or with a pipe in its
-# place, one line naming the file (a pipe is refused, not waited on). It shows
+# place, one line naming the file (a pipe is refused, not waited on); with a
+# file that is there but does not decode, or a sound library that does not
+# load, one line naming it with the reason. It shows
 # the title, plays, and Escape ends it with status 0. The headless runner and
 # the data check meet the same pipe without waiting. In the sanitizer build
 # the leak check at exit runs every time, so each weapon case is played three
@@ -59,6 +61,25 @@ done
 playCase "with pipes for a picture, a sound, the sound library and the level" "$dir" \
   "$(for file in $pipes; do echo "kestrelmoor: data file ./datlib/$file is not a regular file"; done)"
 
+# Files that are there but do not decode, and a sound library that does not
+# load, are named once each with the reason, and the game plays on.
+dir=$(copyRun damaged)
+head -c "$(stat -c %s "$dir/datlib/kmr_vob_title.bmp")" /dev/zero >"$dir/datlib/title.new"
+mv "$dir/datlib/title.new" "$dir/datlib/kmr_vob_title.bmp"
+cp "$dir/datlib/passerby2.dds" "$dir/datlib/map/level.new"
+mv "$dir/datlib/map/level.new" "$dir/datlib/map/kmr_vob_map0.x"
+rm "$dir/datlib/voxlet.so"
+echo "not a library" >"$dir/datlib/voxlet.so"
+playCase "with the title zeroed, a picture for the level and text for the sound library" "$dir" \
+  "kestrelmoor: cannot use data file ./datlib/kmr_vob_title.bmp: all zero bytes
+kestrelmoor: cannot use data file ./datlib/voxlet.so: the sound library does not load: file too short
+kestrelmoor: cannot use data file ./datlib/map/kmr_vob_map0.x: not a DirectX .x file"
+
+dir=$(copyRun pipes2)
+for file in $pipes; do
+  rm "$dir/datlib/$file"
+  mkfifo "$dir/datlib/$file"
+done
 timeout 20 "$headless" --data "$dir" --frames 40 --keys 5:RETURN >/dev/null 2>"$scratch/stderr"
 status=$?
 [ "$status" = 0 ] && grep -q "kestrelmoor-headless: data file ./datlib/map/kmr_vob_map0.x is not a regular file" "$scratch/stderr"

@@ -95,11 +95,15 @@ TEST_F(SoundBinding, AMissingExportUnloadsTheLibraryWithoutDSend) {
   StandInLog* log = placeStandIn(KM_STAND_IN_VOXLET_NO_VERSION);
   ASSERT_NE(log, nullptr);
   EXPECT_EQ(bindSoundLibrary(), 0);
-  EXPECT_EQ(trace, (Trace{"loadLibrary", "freeLibrary"}));
+  EXPECT_EQ(trace, (Trace{"loadLibrary", "freeLibrary", "reportProblem"}));
+  ASSERT_EQ(script().problemCount, 1);
+  EXPECT_STREQ(script().problems[0],
+               "cannot use data file ./datlib/voxlet.so: the sound library lacks DSver, one of the six functions the "
+               "game calls");
   EXPECT_EQ(log->count, 0);
   EXPECT_TRUE(unbound());
   unbindSoundLibrary();
-  EXPECT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace.size(), 3u);
 }
 
 TEST_F(SoundBinding, AFailedDSinitGoesThroughTheUnbinding) {

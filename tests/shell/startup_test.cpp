@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -285,17 +286,42 @@ TEST_F(StartUp, EmptyDataFolderAndNoFontStillPlay) {
 namespace {
 
 // Damage done to a copy of the built data folder, and the lines start-up
-// reports for it ("<cwd>" stands for the working directory).
+// reports for it ("<cwd>" stands for the working directory; a line ending in
+// "..." stands for every line that begins with the rest). With `sound` the
+// sound library of the folder is really loaded, on the null output.
 struct ReportCase {
   const char* name;
   void (*damage)(const fs::path& datlib);
   std::vector<std::string> lines;
+  bool early = true;  // named before anything is loaded (the files start-up knows by name)
+  bool sound = false;
 };
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
 void replaceWithPipe(const fs::path& file) {
   fs::remove(file);
   mkfifo(file.c_str(), 0600);
+}
+
+// The copy's files are hard links to the build's: a file is damaged by
+// writing a new one in its place, never by writing through the link.
+std::string contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void replaceWith(const fs::path& file, const std::string& bytes) {
+  fs::remove(file);
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+void cutToHalf(const fs::path& file) {
+  const std::string bytes = contents(file);
+  replaceWith(file, bytes.substr(0, bytes.size() / 2));
+}
+void zeroOut(const fs::path& file) { replaceWith(file, std::string(fs::file_size(file), '\0')); }
+void putLe32(const fs::path& file, size_t at, uint32_t value) {
+  std::string bytes = contents(file);
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  replaceWith(file, bytes);
 }
 
 const ReportCase REPORT_CASES[] = {
@@ -323,7 +349,8 @@ const ReportCase REPORT_CASES[] = {
      {"missing data file ./datlib/kmr_vob_title.bmp", "missing data file ./datlib/sound/whit1.wav"}},
     {"LevelTextureMissing",
      [](const fs::path& d) { fs::remove(d / "map/deck.bmp"); },
-     {"missing data file ./datlib/map/deck.bmp"}},
+     {"missing data file ./datlib/map/deck.bmp"},
+     false},
     {"PipeInAPicturesPlace",
      [](const fs::path& d) { replaceWithPipe(d / "bb/smoke.dds"); },
      {"data file ./datlib/bb/smoke.dds is not a regular file"}},
@@ -343,30 +370,106 @@ const ReportCase REPORT_CASES[] = {
      },
      {"cannot read data file ./datlib/passerby2.dds: Too many levels of symbolic links"}},
     {"NameInOtherLetterCase", [](const fs::path& d) { fs::rename(d / "model/w_mg.x", d / "model/W_MG.X"); }, {}},
+    // Files that are there and readable but do not decode, named once the loads have met them.
+    {"PictureEmpty",
+     [](const fs::path& d) { replaceWith(d / "bb/smoke.dds", ""); },
+     {"cannot use data file ./datlib/bb/smoke.dds: empty"},
+     false},
+    {"PeopleSheetCutInHalf",
+     [](const fs::path& d) { cutToHalf(d / "passerby1.dds"); },
+     {"cannot use data file ./datlib/passerby1.dds: cut short: ..."},
+     false},
+    {"TitleZeroed",
+     [](const fs::path& d) { zeroOut(d / "kmr_vob_title.bmp"); },
+     {"cannot use data file ./datlib/kmr_vob_title.bmp: all zero bytes"},
+     false},
+    {"DdsClaimingAHugeSide",
+     [](const fs::path& d) { putLe32(d / "bb/blood1.dds", 16, 100000); },
+     {"cannot use data file ./datlib/bb/blood1.dds: a DDS of 100000 x ..."},
+     false},
+    {"LevelSwappedWithAPicture",
+     [](const fs::path& d) { replaceWith(d / "map/kmr_vob_map0.x", contents(d / "passerby2.dds")); },
+     {"cannot use data file ./datlib/map/kmr_vob_map0.x: not a DirectX .x file"},
+     false},
+    {"LevelTextureZeroed",
+     [](const fs::path& d) { zeroOut(d / "map/deck.bmp"); },
+     {"cannot use data file ./datlib/map/deck.bmp: all zero bytes"},
+     false},
+    {"MeshClaimingTwoBillionVertices",
+     [](const fs::path& d) {
+       std::string x = contents(d / "model/w_pre.x");
+       const size_t at = x.find("Mesh ");
+       const size_t count = x.find('{', at) + 1;
+       x.replace(count, x.find(';', count) - count, "\n 2000000000");
+       replaceWith(d / "model/w_pre.x", x);
+     },
+     {"cannot use data file ./datlib/model/w_pre.x: a mesh claiming 2000000000 vertices (at most 65535)"},
+     false},
+    {"SoundHeaderOnly",
+     [](const fs::path& d) { replaceWith(d / "sound/whit1.wav", contents(d / "sound/whit1.wav").substr(0, 44)); },
+     {"cannot use data file ./datlib/sound/whit1.wav: its data chunk of ..."},
+     false,
+     true},
+    {"SoundSwappedWithAMesh",
+     [](const fs::path& d) { replaceWith(d / "sound/hhit.wav", contents(d / "model/shot.x")); },
+     {"cannot use data file ./datlib/sound/hhit.wav: not a RIFF WAVE file"},
+     false,
+     true},
+    {"SoundLibraryAsText",
+     [](const fs::path& d) { replaceWith(d / "voxlet.so", "not a library\n"); },
+     {"cannot use data file ./datlib/voxlet.so: the sound library does not load: ..."},
+     false,
+     true},
+    {"SoundLibraryWithoutAnExport",
+     [](const fs::path& d) {
+       fs::remove(d / "voxlet.so");
+       fs::copy_file(KM_STAND_IN_VOXLET_NO_VERSION, d / "voxlet.so");
+     },
+     {"cannot use data file ./datlib/voxlet.so: the sound library lacks DSver, one of the six functions the game "
+      "calls"},
+     false,
+     true},
+    {"SoundLibraryThere", [](const fs::path&) {}, {}, true, true},
 };
 
 class StartUpReport : public StartUp, public ::testing::WithParamInterface<ReportCase> {};
 
-// Start-up says once, before anything else, what it will not find, and goes
-// on either way; a pipe where a file should be is refused, not waited on.
+// Start-up says once what it cannot use and goes on either way: a file it
+// will not find before anything else, a pipe where a file should be refused,
+// not waited on; a file that is there but does not decode, and a sound
+// library that does not load, once the loads have met them, with the reason.
 TEST_P(StartUpReport, SaysOnceWhatDataItCannotRead) {
   const ReportCase& c = GetParam();
   const fs::path built = fs::path(KM_RUN_DIR) / "datlib";
   ASSERT_TRUE(fs::is_directory(built)) << "the build lays out " << built;
   fs::copy(built, dataDir / "datlib", fs::copy_options::recursive | fs::copy_options::create_hard_links);
   c.damage(dataDir / "datlib");
+  if (c.sound) {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    script().libraryPassThrough = 1;
+  }
 
   ASSERT_EQ(startUp(), 1);
   std::vector<std::string> lines;
   for (int i = 0; i < script().problemCount; i++) lines.push_back(script().problems[i]);
   std::vector<std::string> expected;
-  for (std::string line : c.lines) {
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    std::string line = c.lines[i];
     const size_t at = line.find("<cwd>");
     if (at != std::string::npos) line.replace(at, 5, fs::current_path().string());
+    const size_t open = line.size() - 3;
+    if (line.size() >= 3 && line.compare(open, 3, "...") == 0 && i < lines.size() &&
+        lines[i].compare(0, open, line, 0, open) == 0)
+      line = lines[i];
     expected.push_back(line);
   }
   EXPECT_EQ(lines, expected);
-  if (!expected.empty()) {
+  if (c.sound) {
+    bool libraryNamed = false;
+    for (const std::string& line : c.lines) libraryNamed = libraryNamed || line.find("voxlet.so") != std::string::npos;
+    EXPECT_EQ(soundExports.bound, libraryNamed ? 0 : 1);
+  }
+  if (!expected.empty() && c.early) {
     ASSERT_GE(script().callCount, 1);
     EXPECT_STREQ(script().calls[0], "reportProblem");
   }

@@ -1,6 +1,7 @@
 // The check mode: reads a data folder through the game's own readers (the sounds
 // through the sound library's), as the game would at start-up, and probes the
 // level at every placement point.
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -96,7 +97,17 @@ int checkDataFolder(const std::string& root) {
   // Without the folder every file would fail one by one; one line says why.
   struct stat info;
   if (stat((root + "/datlib").c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "datagen: %s holds no datlib folder\n", root.c_str());
+    // A folder named datlib is the data folder itself: the check wants the one that holds it.
+    const size_t slash = root.find_last_of('/');
+    const std::string last = slash == std::string::npos ? root : root.substr(slash + 1);
+    if (last == "datlib" && stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      std::fprintf(stderr, "datagen: %s holds no datlib folder; it is one: check the folder that holds it, %s\n",
+                   root.c_str(),
+                   slash == std::string::npos ? "."
+                   : slash == 0               ? "/"
+                                              : root.substr(0, slash).c_str());
+    else
+      std::fprintf(stderr, "datagen: %s holds no datlib folder\n", root.c_str());
     return 0;
   }
   gfx = recordingDevice(1024, 1024);
@@ -106,7 +117,7 @@ int checkDataFolder(const std::string& root) {
     Image img;
     if (!r.readable(std::string("picture ") + p, base + file)) continue;
     if (!loadImageFile((base + file).c_str(), img)) {
-      r.fail(std::string("picture ") + p + " does not decode");
+      r.fail(std::string("picture ") + p + " does not decode: " + lastReadFailure().reason);
       continue;
     }
     std::printf("picture %-22s %4u x %-4u %zu level(s)\n", p, img.width(), img.height(), img.levels.size());
@@ -116,7 +127,7 @@ int checkDataFolder(const std::string& root) {
     MeshData mesh;
     if (!r.readable(std::string("mesh ") + m, base + file)) continue;
     if (!loadXFile((base + file).c_str(), mesh)) {
-      r.fail(std::string("mesh ") + m + " does not decode");
+      r.fail(std::string("mesh ") + m + " does not decode: " + lastReadFailure().reason);
       continue;
     }
     std::printf("mesh    %-22s %4u faces, %zu material(s)\n", m, mesh.faceCount(), mesh.materials.size());
@@ -141,6 +152,33 @@ int checkDataFolder(const std::string& root) {
     freeWave(&wave);
   }
 
+  // The sound library, loaded as the game loads it, with the six functions the game calls.
+  // The data generator does not make the library (the build puts it in the run folder), and without it the
+  // game runs silent: a folder without one is said to be so, not failed.
+  const std::string library = base + SOUND_LIBRARY_FILE;
+  char why[128] = "";
+  if (probeDataFile(library.c_str(), why, sizeof why) == DATA_FILE_MISSING) {
+    std::printf("library %-22s not there: the game runs silent (the build puts it in its run folder)\n",
+                dataFileInFolder(SOUND_LIBRARY_FILE));
+  } else if (r.readable(std::string("sound library ") + dataFileInFolder(SOUND_LIBRARY_FILE), library)) {
+    dlerror();
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      r.fail(std::string("sound library ") + dataFileInFolder(SOUND_LIBRARY_FILE) +
+             " does not load: " + (why ? why : "no reason given"));
+    } else {
+      std::string lacking;
+      for (const char* name : {"DSinit", "DSend", "DSload", "DSrelease", "DSplay", "DSver"})
+        if (!dlsym(handle, name)) lacking += std::string(lacking.empty() ? "" : ", ") + name;
+      if (!lacking.empty())
+        r.fail(std::string("sound library ") + dataFileInFolder(SOUND_LIBRARY_FILE) + " lacks " + lacking);
+      else
+        std::printf("library %-22s loads, all six functions there\n", dataFileInFolder(SOUND_LIBRARY_FILE));
+      dlclose(handle);
+    }
+  }
+
   // The level, as start-up loads it, and its material textures through the same reader.
   std::string levelPath = base + LEVEL_FILE;
   char levelFolder[LEVEL_PATH_CAPACITY] = "";
@@ -148,14 +186,14 @@ int checkDataFolder(const std::string& root) {
   MeshData levelMesh;
   if (r.readable(std::string("level ") + dataFileInFolder(LEVEL_FILE), levelPath) &&
       !loadXFile(levelPath.c_str(), levelMesh))
-    r.fail("level mesh does not decode");
+    r.fail(std::string("level mesh does not decode: ") + lastReadFailure().reason);
   for (size_t i = 0; i < levelMesh.materials.size(); ++i) {
     const std::string& tex = levelMesh.materials[i].textureFile;
     Image img;
     if (tex.empty())
       r.fail("level material " + std::to_string(i) + " names no texture");
     else if (r.readable("level texture " + tex, levelFolder + tex) && !loadImageFile((levelFolder + tex).c_str(), img))
-      r.fail("level texture " + tex + " does not decode");
+      r.fail("level texture " + tex + " does not decode: " + lastReadFailure().reason);
   }
   unloadLevel(0);
   if (!loadLevel(levelPath.c_str(), 0, LEVEL_SCALE)) {
