@@ -1,5 +1,7 @@
 #include "readers/wave_check.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <vector>
 
@@ -57,6 +59,15 @@ int describeWaveBytes(const uint8_t* data, size_t size) {
 }
 
 int describeWaveProblem(const char* path) {
+  // The library refuses a sound file above 8 MiB before reading it.
+  constexpr uint64_t MAX_SOUND_FILE_BYTES = 8u << 20;
+  struct stat st;
+  char found[4096];
+  const char* at = stat(path, &st) == 0 ? path : findFileIgnoringCase(path, found, sizeof found) ? found : nullptr;
+  if (at && stat(at, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > MAX_SOUND_FILE_BYTES) {
+    clearReadFailure();
+    return failRead("%lld bytes, more than the 8 MiB a sound file may hold", static_cast<long long>(st.st_size));
+  }
   std::vector<uint8_t> bytes;
   if (!readWholeFile(path, bytes)) return 0;
   return describeWaveBytes(bytes.data(), bytes.size());

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// 0 with the reason kept as lastReadFailure() when the file is not a RIFF
-// WAVE file of 8- or 16-bit PCM in one or two channels with at least one
-// whole frame; 1 when nothing is found wrong with it.
+// 0 with the reason kept as lastReadFailure() when the file is above the
+// library's 8 MiB or not a RIFF WAVE file of 8- or 16-bit PCM in one or two
+// channels with at least one whole frame; 1 when nothing is found wrong with it.
 int describeWaveProblem(const char* path);
 int describeWaveBytes(const uint8_t* data, size_t size);
