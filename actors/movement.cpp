@@ -1,5 +1,6 @@
 #include "actors/movement.h"
 
+#include <bit>
 #include <cmath>
 
 #include "actors/weapons.h"
@@ -218,37 +219,148 @@ void sweep(Actor& a) {
 
 }  // namespace
 
+// The neighbour grid: square cells on the ground plane over the crowd's
+// extent at the start of the pass, at least as wide as the separation range,
+// each with one bit per slot of either half of the table. A pair the scan can
+// push is closer than the range along x and along z, so it lies in the same
+// or adjacent cells; the bits of those cells give the candidates in slot
+// order, the order the plain scan visits them, so every velocity is summed in
+// the same order to the bit. Slots outside the extent (moved there during the
+// pass, or beyond it by any distance) fall in the border cells, which keeps
+// the coordinate of a cell monotonic and neighbours adjacent.
+namespace {
+
+constexpr int GRID_SIDE = 64;
+constexpr int GRID_CELLS = GRID_SIDE * GRID_SIDE;
+constexpr int HALF_WORDS = (SEPARATION_SCAN + 63) / 64;
+// Wider than the range by far more than the rounding of a cell coordinate.
+constexpr double GRID_MIN_CELL = 1.125;
+static_assert(GRID_MIN_CELL > SEPARATION_RANGE);
+
+struct NeighbourGrid {
+  uint64_t bits[GRID_CELLS][2][HALF_WORDS];  // [cell][half][word], bit (slot - half's first) % 64
+  int32_t cellOf[ACTOR_SLOTS];               // the cell a slot's bit is set in, or -1
+  double originX, originZ;
+  double inverseWidth;  // cells per world unit
+};
+
+NeighbourGrid neighbourGrid;  // not digested: rebuilt from the actors' positions at the start of every actor pass
+
+// A coordinate's column or row: non-decreasing in v, so values less than a
+// cell apart are at most one column apart; not a number goes to column 0
+// (such an actor is never pushed and pushes nobody).
+int gridCoordinate(float v, double origin) {
+  const double k = (static_cast<double>(v) - origin) * neighbourGrid.inverseWidth;
+  if (!(k >= 1.0)) return 0;
+  if (k >= GRID_SIDE - 1) return GRID_SIDE - 1;
+  return static_cast<int>(k);
+}
+
+int gridCell(const Vec3& p) {
+  return gridCoordinate(p.x, neighbourGrid.originX) + GRID_SIDE * gridCoordinate(p.z, neighbourGrid.originZ);
+}
+
+void setGridBit(int cell, int slot, int on) {
+  const int half = slot >= SEPARATION_SCAN;
+  const int k = slot - SEPARATION_SCAN * half;
+  uint64_t& word = neighbourGrid.bits[cell][half][k / 64];
+  const uint64_t bit = uint64_t{1} << (k % 64);
+  word = on ? (word | bit) : (word & ~bit);
+}
+
+}  // namespace
+
+void binActors() {
+  NeighbourGrid& g = neighbourGrid;
+  for (int j = 0; j < ACTOR_SLOTS; ++j) {
+    if (g.cellOf[j] >= 0) setGridBit(g.cellOf[j], j, 0);
+    g.cellOf[j] = -1;
+  }
+  // The extent of the finite positions; others land in border cells.
+  double loX = 0, hiX = 0, loZ = 0, hiZ = 0;
+  int any = 0;
+  for (const Actor& a : actorTable.slots) {
+    if (a.kind == 0 || !std::isfinite(a.pos.x) || !std::isfinite(a.pos.z)) continue;
+    const double x = a.pos.x, z = a.pos.z;
+    if (!any || x < loX) loX = x;
+    if (!any || x > hiX) hiX = x;
+    if (!any || z < loZ) loZ = z;
+    if (!any || z > hiZ) hiZ = z;
+    any = 1;
+  }
+  const double width = std::fmax(GRID_MIN_CELL, std::fmax(hiX - loX, hiZ - loZ) / GRID_SIDE);
+  g.originX = loX;
+  g.originZ = loZ;
+  g.inverseWidth = 1.0 / width;
+  for (int j = 0; j < ACTOR_SLOTS; ++j) {
+    if (actorTable.slots[j].kind == 0) continue;
+    g.cellOf[j] = gridCell(actorTable.slots[j].pos);
+    setGridBit(g.cellOf[j], j, 1);
+  }
+}
+
+void rebinActor(int i) {
+  NeighbourGrid& g = neighbourGrid;
+  const int cell = actorTable.slots[i].kind == 0 ? -1 : gridCell(actorTable.slots[i].pos);
+  if (cell == g.cellOf[i]) return;
+  if (g.cellOf[i] >= 0) setGridBit(g.cellOf[i], i, 0);
+  if (cell >= 0) setGridBit(cell, i, 1);
+  g.cellOf[i] = cell;
+}
+
+namespace {
+
+// The push between a and b when their bodies overlap, as the plain scan gives it.
+inline void separatePair(Actor& a, float x, float y, float z, float h, Actor& b) {
+  if (b.kind == 0) return;
+  // The distance is never below |dx| or |dz|, so a pair apart by the range
+  // on either axis is rejected before the square root with the same answer.
+  const float dx = x - b.pos.x;
+  if (!(std::fabs(dx) < SEPARATION_RANGE)) return;
+  const float dz = z - b.pos.z;
+  if (!(std::fabs(dz) < SEPARATION_RANGE)) return;
+  // One body reaches up to the other's feet; equal feet heights never overlap.
+  const float dy = y - b.pos.y;
+  const float hj = actorKindTable.kinds[b.kind].height;
+  if (!((0.0f < dy && dy < hj) || (0.0f < -dy && -dy < h))) return;
+  const float d = std::sqrt(dx * dx + dz * dz);
+  if (!(d < SEPARATION_RANGE)) return;
+  Vec3 u{dx, dy, dz};
+  normalizeVec3(u);
+  const float s = (SEPARATION_RANGE - d) * SEPARATION_STRENGTH;
+  const Vec3 p{s * u.x, SEPARATION_VERTICAL * s * u.y, s * u.z};
+  a.vel.x += p.x;
+  a.vel.y += p.y;
+  a.vel.z += p.z;
+  b.vel.x -= p.x;
+  b.vel.y -= p.y;
+  b.vel.z -= p.z;
+}
+
+}  // namespace
+
 void separateActor(int i) {
   Actor& a = actorTable.slots[i];
   const float x = a.pos.x, y = a.pos.y, z = a.pos.z;
   const float h = kindHeight(a);
-  const uint32_t half = (gameState.frameCounter + static_cast<uint32_t>(i)) % 2;
-  const int first = SEPARATION_SCAN * static_cast<int>(half);
-  for (int j = first; j < first + SEPARATION_SCAN; ++j) {
-    Actor& b = actorTable.slots[j];
-    if (b.kind == 0) continue;
-    // The distance is never below |dx| or |dz|, so a pair apart by the range
-    // on either axis is rejected before the square root with the same answer.
-    const float dx = x - b.pos.x;
-    if (!(std::fabs(dx) < SEPARATION_RANGE)) continue;
-    const float dz = z - b.pos.z;
-    if (!(std::fabs(dz) < SEPARATION_RANGE)) continue;
-    // One body reaches up to the other's feet; equal feet heights never overlap.
-    const float dy = y - b.pos.y;
-    const float hj = actorKindTable.kinds[b.kind].height;
-    if (!((0.0f < dy && dy < hj) || (0.0f < -dy && -dy < h))) continue;
-    const float d = std::sqrt(dx * dx + dz * dz);
-    if (!(d < SEPARATION_RANGE)) continue;
-    Vec3 u{dx, dy, dz};
-    normalizeVec3(u);
-    const float s = (SEPARATION_RANGE - d) * SEPARATION_STRENGTH;
-    const Vec3 p{s * u.x, SEPARATION_VERTICAL * s * u.y, s * u.z};
-    a.vel.x += p.x;
-    a.vel.y += p.y;
-    a.vel.z += p.z;
-    b.vel.x -= p.x;
-    b.vel.y -= p.y;
-    b.vel.z -= p.z;
+  const int half = static_cast<int>((gameState.frameCounter + static_cast<uint32_t>(i)) % 2);
+  const int first = SEPARATION_SCAN * half;
+  const int column = gridCoordinate(x, neighbourGrid.originX);
+  const int row = gridCoordinate(z, neighbourGrid.originZ);
+  const int c0 = column > 0 ? column - 1 : 0, c1 = column < GRID_SIDE - 1 ? column + 1 : column;
+  const int r0 = row > 0 ? row - 1 : 0, r1 = row < GRID_SIDE - 1 ? row + 1 : row;
+  uint64_t candidates[HALF_WORDS] = {};
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      const uint64_t* cell = neighbourGrid.bits[c + GRID_SIDE * r][half];
+      for (int w = 0; w < HALF_WORDS; ++w) candidates[w] |= cell[w];
+    }
+  }
+  for (int w = 0; w < HALF_WORDS; ++w) {
+    for (uint64_t m = candidates[w]; m != 0; m &= m - 1) {
+      const int j = first + 64 * w + std::countr_zero(m);
+      separatePair(a, x, y, z, h, actorTable.slots[j]);
+    }
   }
 }
 
@@ -272,9 +384,11 @@ void moveActor(int i) {
 }
 
 void updateActors() {
+  binActors();
   for (int i = 0; i < ACTOR_SLOTS; ++i) {
     if (actorTable.slots[i].kind == 0) continue;
     moveActor(i);
+    rebinActor(i);
     // A death ends the actor's turn; only the player's slot uses the weapons.
     if (endActorIfDead(i)) continue;
     if (i == gameState.playerActor) useWeapons(i);

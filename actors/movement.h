@@ -24,8 +24,17 @@ void updateActors();
 void moveActor(int i);
 
 // Pushes the actor in slot i and the actors of the half of the table it scans
-// this frame apart where their bodies overlap; changes velocities only.
+// this frame apart where their bodies overlap; changes velocities only. The
+// candidates come from the neighbour grid, which must hold every slot in use
+// where it stands: binActors() before the first call, rebinActor(j) after
+// slot j moves (updateActors does both).
 void separateActor(int i);
+
+// Puts every slot in use into the neighbour grid, over the crowd's extent.
+void binActors();
+// Moves slot i's entry in the grid to where it stands now (or out of the grid
+// when the slot is free).
+void rebinActor(int i);
 
 // An impact of speed v into the surface of unit normal n: above threshold it
 // costs health, and a hard one spills one blood splash at f times the body's

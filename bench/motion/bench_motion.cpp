@@ -324,7 +324,8 @@ FrameTimes step() {
 // What one frame cost, all measured in that frame so that ratios between
 // them hold however busy the machine is: the six passes, the separation
 // scan over the crowd as the frame left it (the game's form and the plain
-// one, the table restored after each), and the frame's own queries replayed.
+// one, the table restored after each; the game's form fills its neighbour
+// grid first), and the frame's own queries replayed.
 struct Sample {
   double decals, particles, actors, crowd, bullets, thrown, total;
   double separation, separationPlain, queries;
@@ -337,6 +338,7 @@ double timeSeparation(int plain) {
   static ActorTable scratch;
   std::memcpy(&scratch, &actorTable, sizeof scratch);
   const Clock::time_point t0 = Clock::now();
+  if (!plain) binActors();
   for (int i = 0; i < ACTOR_SLOTS; ++i) {
     if (actorTable.slots[i].kind == 0) continue;
     if (plain)

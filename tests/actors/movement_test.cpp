@@ -258,6 +258,7 @@ TEST_F(MovementTest, SeparationPushesOverlappingBodiesApart) {
     Actor& a = actorTable.slots[spawnActor(0, 0, 0, 0, c.kind)];
     Actor& b = actorTable.slots[spawnActor(c.other.x, c.other.y, c.other.z, 0, c.otherKind)];
     gameState.frameCounter = 0;  // slot 0 scans the lower half, which holds slot 1
+    binActors();
     separateActor(0);
     if (!c.pushed) {
       EXPECT_EQ(a.vel.x, 0.0f);
@@ -298,6 +299,7 @@ TEST_F(MovementTest, EachActorScansTheHalfChosenByFramePlusSlot) {
     a.pos = {0, 0, 0};
     b.pos = {1.0f, 0.5f, 0};
     gameState.frameCounter = c.frame;
+    binActors();
     separateActor(c.i);
     separateActor(c.j);
     const float once = (1.1f - 1.0f) * 0.4f / std::sqrt(1.25f);
