@@ -9,15 +9,18 @@
 // frame's queries apart in the same frames, to show where the time goes.
 // Every hundredth frame a bomb explodes in the densest group of the crowd:
 // those frames are reported by themselves. The level file may be given as the
-// first argument.
+// first argument; --actors N (100 to 500) sets the crowd's size, to show how
+// the passes grow with it.
 //
 //   build/release/bench/motion/bench_motion --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+//   build/release/bench/motion/bench_motion --actors 200
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -69,7 +72,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int FULL_ACTORS = 500;
+// The crowd's size, --actors N (100 to 500); the player is one of them.
+constexpr int MIN_ACTORS = 100;
+int fullActors = ACTOR_SLOTS;
 constexpr int LIVE_PARTICLES = 300;
 constexpr int LIVE_DECALS = 500;
 constexpr int LIVE_BULLETS = 27;
@@ -104,7 +109,7 @@ int liveActors() {
 }
 
 void fillToFull() {
-  for (int tries = 0; liveActors() < FULL_ACTORS && tries < 20000; ++tries) {
+  for (int tries = 0; liveActors() < fullActors && tries < 20000; ++tries) {
     const float* c = CENTRES[tries % 6];
     const int32_t rx = rnd(401);
     const float x = c[0] + static_cast<float>(rx - 200) * 0.02f;
@@ -259,8 +264,15 @@ void placeBombInDensestGroup() {
   groupSize = bestCount;
 }
 
+// A new game places more people than a small crowd holds: the last ones go.
+void trimToFull() {
+  for (int i = ACTOR_SLOTS - 1; i >= 0 && liveActors() > fullActors; --i)
+    if (i != gameState.playerActor) actorTable.slots[i].kind = 0;
+}
+
 void restart() {
   newGame();
+  trimToFull();
   fillToFull();
   framesSinceStart = 0;
 }
@@ -445,11 +457,26 @@ void printSummary() {
 
 int main(int argc, char** argv) {
   std::string path = std::string(KM_RUN_DIR) + "/" + LEVEL_FILE;
-  if (argc > 1 && argv[1][0] != '-') {
-    path = argv[1];
-    for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
-    --argc;
+  // The level file and --actors N are ours; the rest goes to the benchmark library.
+  int kept = 1, pathGiven = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--actors") == 0 || std::strncmp(argv[i], "--actors=", 9) == 0) {
+      const char* value = argv[i][8] == '=' ? argv[i] + 9 : (i + 1 < argc ? argv[++i] : "");
+      char* end = nullptr;
+      const long n = std::strtol(value, &end, 10);
+      if (end == value || *end != '\0' || n < MIN_ACTORS || n > ACTOR_SLOTS) {
+        std::fprintf(stderr, "--actors takes a whole number from %d to %d\n", MIN_ACTORS, ACTOR_SLOTS);
+        return 2;
+      }
+      fullActors = static_cast<int>(n);
+    } else if (argv[i][0] != '-' && !pathGiven) {
+      path = argv[i];
+      pathGiven = 1;
+    } else {
+      argv[kept++] = argv[i];
+    }
   }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   platform = scriptedPlatform();
   MeshData mesh;
