@@ -168,3 +168,9 @@ void updateCrowd() {
       steerLow(a);
   }
 }
+
+void toggleCrowdFreeze() {
+  gameState.crowdFrozen = gameState.crowdFrozen ? 0 : 1;
+  if (gameState.crowdFrozen)
+    for (Actor& actor : actorTable.slots) actor.controls = 0;
+}

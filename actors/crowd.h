@@ -5,7 +5,8 @@
 // from walls ahead and step away from walls behind; in the street band they
 // are drawn toward the gathering point and toward a thrown present. Only
 // CTRL_FORWARD, CTRL_TURN_LEFT and CTRL_TURN_RIGHT are ever touched; the
-// movement pass acts on them in the next frame. No state of its own.
+// movement pass acts on them in the next frame. No state of its own but the
+// freeze flag in the game state.
 #pragma once
 
 // Feet heights that divide the levels.
@@ -17,3 +18,7 @@ constexpr float CROWD_GATHER_X = 0.0f;
 constexpr float CROWD_GATHER_Z = -16.0f;
 
 void updateCrowd();
+// F12: freezes or frees the crowd. Freezing stops everyone at once, the
+// player too until the next input pass; while frozen the frame skips the
+// crowd's steering.
+void toggleCrowdFreeze();

@@ -276,3 +276,10 @@ void useWeapons(int i) {
       break;
   }
 }
+
+void foldDeaths() {
+  if (gameState.deathPending > 0 && gameState.lastKillFrame + DEATH_FOLD_FRAMES < gameState.frameCounter) {
+    gameState.deathTotal += gameState.deathPending;
+    gameState.deathPending = 0;
+  }
+}

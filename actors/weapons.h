@@ -27,3 +27,6 @@ int endActorIfDead(int i);
 // The player's turn with the weapons: the cooldowns count down, then the
 // selected weapon fires if CTRL_FIRE is set and it is ready.
 void useWeapons(int i);
+// Once a playing frame, after the passes: the pending deaths join the total
+// once DEATH_FOLD_FRAMES + 1 frames have passed since the latest one.
+void foldDeaths();

@@ -3,15 +3,16 @@
 #include <cstring>
 
 #include "actors/actor.h"
+#include "actors/camera_follow.h"
 #include "actors/crowd.h"
 #include "actors/movement.h"
 #include "actors/population.h"
+#include "actors/weapons.h"
 #include "base/game_state.h"
 #include "effects/bullets.h"
 #include "effects/particles.h"
 #include "effects/thrown_items.h"
 #include "platform/platform.h"
-#include "render/camera_follow.h"
 #include "render/frame.h"
 #include "shell/new_game.h"
 #include "shell/player_input.h"
@@ -42,11 +43,7 @@ void runPlayingPasses() {
   updateBullets();
   updateThrownItems();
   updateCamera(gameState.playerActor);
-  // The pending deaths join the total once 41 frames have passed since the latest one.
-  if (gameState.deathPending > 0 && gameState.lastKillFrame + DEATH_FOLD_FRAMES < gameState.frameCounter) {
-    gameState.deathTotal += gameState.deathPending;
-    gameState.deathPending = 0;
-  }
+  foldDeaths();
 }
 
 }  // namespace
@@ -80,12 +77,7 @@ void runFrame() {
   readKeyboard();
   // Escape ends the loop after this frame; the frame still runs to its end.
   if (keyPressed(VK_ESCAPE)) gameState.running = 0;
-  if (keyPressed(VK_F12)) {
-    gameState.crowdFrozen = gameState.crowdFrozen ? 0 : 1;
-    // Freezing stops everyone at once, the player too until the next input pass.
-    if (gameState.crowdFrozen)
-      for (Actor& actor : actorTable.slots) actor.controls = 0;
-  }
+  if (keyPressed(VK_F12)) toggleCrowdFreeze();
   if (gameState.screen == SCREEN_TITLE) {
     if (keyPressed(VK_RETURN)) {
       newGame();

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "actors/actor.h"
+#include "actors/camera_follow.h"
 #include "base/camera.h"
 #include "base/game_state.h"
 #include "base/random.h"
-#include "render/camera_follow.h"
 #include "tests/actors/population_checks.h"
 #include "tests/world/world_fixtures.h"
 

@@ -2,10 +2,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/camera_follow.h"
 #include "actors/population.h"
 #include "base/camera.h"
 #include "base/game_state.h"
-#include "render/camera_follow.h"
 #include "shell/frame.h"
 #include "shell_fixture.h"
 #include "tests/world/world_fixtures.h"

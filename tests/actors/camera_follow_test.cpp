@@ -1,14 +1,32 @@
 // The camera follow: each view mode's step, the pull-in in front of walls and
 // ceilings, the fixed mode and the changes between modes.
-#include "render/camera_follow.h"
+#include "actors/camera_follow.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "render_fixture.h"
+#include "actors/actor.h"
+#include "base/camera.h"
+#include "base/game_state.h"
 #include "tests/world/world_fixtures.h"
+#include "world/level.h"
 
 namespace {
+
+// Every table the camera reads or writes at zero.
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetTables(); }
+  void TearDown() override { resetTables(); }
+  static void resetTables() {
+    std::memset(&gameState, 0, sizeof gameState);
+    std::memset(&camera, 0, sizeof camera);
+    std::memset(&actorTable, 0, sizeof actorTable);
+    std::memset(&levelTable, 0, sizeof levelTable);
+  }
+};
 
 struct Pose {
   Vec3 pos;
@@ -82,7 +100,7 @@ const StepCase STEP_CASES[] = {
      0},
 };
 
-class CameraStep : public RenderTest, public ::testing::WithParamInterface<StepCase> {};
+class CameraStep : public CameraTest, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(CameraStep, Case) {
   const StepCase& c = GetParam();
@@ -98,14 +116,14 @@ TEST_P(CameraStep, Case) {
   EXPECT_EQ(camera.roll, c.expected.roll);
 }
 
-INSTANTIATE_TEST_SUITE_P(Render, CameraStep, ::testing::ValuesIn(STEP_CASES),
+INSTANTIATE_TEST_SUITE_P(Camera, CameraStep, ::testing::ValuesIn(STEP_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class CameraFollow : public RenderTest {
+class CameraFollow : public CameraTest {
  protected:
   void TearDown() override {
     clearLevel(0);
-    RenderTest::TearDown();
+    CameraTest::TearDown();
   }
 };
 
@@ -158,7 +176,7 @@ TEST_P(WallBehind, PutsTheEyeOffTheWall) {
   EXPECT_NEAR(camera.eye.z, -0.9f, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Render, WallBehind,
+INSTANTIATE_TEST_SUITE_P(Camera, WallBehind,
                          ::testing::Values(WallCase{"High", VIEW_HIGH}, WallCase{"Shoulder", VIEW_SHOULDER}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,4 +1,4 @@
-#include "render/camera_follow.h"
+#include "actors/camera_follow.h"
 
 #include <cmath>
 
