@@ -68,15 +68,23 @@ uint32_t levelCountForSize(uint32_t w, uint32_t h) {
 
 // ---- BMP ----------------------------------------------------------------
 
-// What the header says about a BMP, read before stb touches it so that sizes
+// What the header says about a BMP, read before any pixel is, so that sizes
 // and truncation are checked up front and 32-bit alpha follows the header.
 struct BmpInfo {
   uint32_t width = 0, height = 0;
-  uint32_t offset = 0, bpp = 0, compression = 0;
+  uint32_t headerSize = 0, offset = 0, bpp = 0, compression = 0;
   uint32_t alphaMask = 0;    // nonzero only when the header declares one for 32-bit pixels
   uint32_t paletteSize = 0;  // entries for 1-, 4- and 8-bit pixels
+  uint32_t entryBytes = 4;   // bytes of one palette entry: 3 after the 12-byte header
   int bottomUp = 1;
 };
+
+// The header forms, told apart by their size: 12 is the core header of OS/2
+// 1.x (16-bit sides, 3-byte palette entries); 16 and 64 are the OS/2 2.x
+// header, short or whole (the 40-byte layout, then OS/2's own fields; in the
+// short form everything past the bit count is 0); 40, 56, 108 and 124 are
+// the Windows ones.
+bool isOs2Header(uint32_t hsz) { return hsz == 12 || hsz == 16 || hsz == 64; }
 
 // Every pixel of a palette picture names an entry the file has: the palette
 // is read into a table of 256, so an index past what was written would take
@@ -99,21 +107,27 @@ int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
   if (size < 18) return failRead("a BMP cut short in its header");
   info.offset = readU32(data + 10);
   const uint32_t hsz = readU32(data + 14);
-  if (hsz != 12 && hsz != 40 && hsz != 56 && hsz != 108 && hsz != 124)
+  if (hsz != 12 && hsz != 16 && hsz != 40 && hsz != 56 && hsz != 64 && hsz != 108 && hsz != 124)
     return failRead("a BMP with an unknown %u-byte header", hsz);
   if (size < 14 + size_t(hsz)) return failRead("a BMP cut short in its header");
+  info.headerSize = hsz;
   const uint8_t* h = data + 14;
   int64_t width, height;
+  uint32_t planes;
   if (hsz == 12) {
     width = readU16(h + 4);
     height = readU16(h + 6);
+    planes = readU16(h + 8);
     info.bpp = readU16(h + 10);
+    info.entryBytes = 3;
   } else {
     width = int32_t(readU32(h + 4));
     height = int32_t(readU32(h + 8));
+    planes = readU16(h + 12);
     info.bpp = readU16(h + 14);
-    info.compression = readU32(h + 16);
+    info.compression = hsz > 16 ? readU32(h + 16) : 0;
   }
+  if (planes != 1) return failRead("a BMP of %u planes", planes);
   if (height < 0) {
     info.bottomUp = 0;
     height = -height;
@@ -126,10 +140,14 @@ int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
   if (info.bpp != 1 && info.bpp != 4 && info.bpp != 8 && info.bpp != 16 && info.bpp != 24 && info.bpp != 32)
     return failRead("a BMP of %u bits a pixel", info.bpp);
   // Only uncompressed and bit-field pixels (run-length and embedded formats are
-  // not read); bit fields describe 16- and 32-bit pixels only.
+  // not read); bit fields describe 16- and 32-bit pixels only. OS/2 knows no
+  // bit fields (its 3 is a Huffman code) and no 16- or 32-bit pixels.
   if (info.compression != 0 && info.compression != 3) return failRead("a compressed BMP");
+  if (info.compression == 3 && isOs2Header(hsz)) return failRead("a compressed BMP");
   if (info.compression == 3 && info.bpp != 16 && info.bpp != 32)
     return failRead("a BMP with bit fields it cannot have");
+  if (isOs2Header(hsz) && (info.bpp == 16 || info.bpp == 32))
+    return failRead("an OS/2 BMP of %u bits a pixel", info.bpp);
   // The alpha mask lives in the header from the 56-byte version on, and only
   // counts together with explicit bit fields.
   if (info.bpp == 32 && info.compression == 3 && hsz >= 56) info.alphaMask = readU32(h + 52);
@@ -140,19 +158,43 @@ int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
     return failRead("cut short: %u x %u pixels need %llu bytes, the file holds %zu", info.width, info.height,
                     static_cast<unsigned long long>(uint64_t(info.offset) + stride * info.height), size);
   if (info.bpp <= 8) {
-    // The OS/2 header's 3-byte entries are not read: refused.
-    if (hsz == 12) return failRead("a palette BMP with the OS/2 header");
     // The palette: as many entries as the header counts (0: all the pixel
-    // size can name), of those as many as fit between header and pixels.
+    // size can name; the core header has no count), of those as many as fit
+    // between header and pixels.
     const uint32_t named = 1u << info.bpp;
-    const uint32_t used = readU32(h + 32);
+    const uint32_t used = hsz > 16 ? readU32(h + 32) : 0;
     const uint32_t declared = used == 0 || used > named ? named : used;
-    const uint32_t written = (info.offset - 14 - hsz) / 4;
+    const uint32_t written = (info.offset - 14 - hsz) / info.entryBytes;
     info.paletteSize = declared < written ? declared : written;
     if (info.paletteSize == 0 || !indicesWithinPalette(data, info))
       return failRead("a palette BMP with pixels past its palette");
   }
   return 1;
+}
+
+// Palette and 24-bit pixels, read here in every header form: rows padded to
+// 4 bytes, the bottom row first unless the height is negative, a palette
+// entry blue, green, red (and a fourth byte after the Windows headers and
+// OS/2 2.x). The pixels are opaque.
+void decodePlainPixels(const uint8_t* data, const BmpInfo& info, ImageLevel& level) {
+  const uint64_t stride = (uint64_t(info.width) * info.bpp + 31) / 32 * 4;
+  const uint8_t* palette = data + 14 + info.headerSize;
+  const uint32_t perByte = info.bpp < 8 ? 8 / info.bpp : 1, mask = info.bpp < 8 ? (1u << info.bpp) - 1 : 0xFF;
+  for (uint32_t y = 0; y < info.height; ++y) {
+    const uint32_t fileRow = info.bottomUp ? info.height - 1 - y : y;
+    const uint8_t* row = data + info.offset + fileRow * stride;
+    uint32_t* dst = &level.argb[size_t(y) * info.width];
+    for (uint32_t x = 0; x < info.width; ++x) {
+      const uint8_t* bgr;
+      if (info.bpp == 24) {
+        bgr = row + 3 * size_t(x);
+      } else {
+        const uint32_t shift = 8 - info.bpp * (x % perByte + 1);
+        bgr = palette + ((row[x / perByte] >> shift) & mask) * info.entryBytes;
+      }
+      dst[x] = 0xFF000000u | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+    }
+  }
 }
 
 // ---- DDS ----------------------------------------------------------------
@@ -222,6 +264,17 @@ int decodeBmp(const uint8_t* data, size_t size, Image& out) {
   BmpInfo info;
   if (!data) return failRead("no data");
   if (!readBmpHeader(data, size, info)) return 0;
+  if (info.bpp <= 8 || info.bpp == 24) {
+    Image img;
+    img.levels.resize(1);
+    ImageLevel& level = img.levels[0];
+    level.width = info.width;
+    level.height = info.height;
+    level.argb.resize(size_t(info.width) * info.height);
+    decodePlainPixels(data, info, level);
+    out = std::move(img);
+    return 1;
+  }
   if (size > size_t(INT_MAX)) return failRead("too large");
   int w = 0, h = 0, n = 0;
   stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);

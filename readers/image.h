@@ -1,5 +1,6 @@
 // Picture files decoded into plain CPU records, with no device involved: BMP
-// (through stb_image) and DDS (our own header reader; uncompressed 32-, 24- and
+// (palette and 24-bit pixels our own, in the Windows and the OS/2 1.x and 2.x
+// header forms; 16- and 32-bit pixels through stb_image) and DDS (our own header reader; uncompressed 32-, 24- and
 // 16-bit masks, and DXT1/3/5 decoded with libsquish). Every picture becomes
 // 32-bit ARGB. A DDS's own mip levels are kept; the device makes the rest.
 //
@@ -9,9 +10,8 @@
 // Readers fail (return 0, the image left as it was) on anything they cannot read
 // safely: truncated data, unknown formats, DX10 headers, cube maps, volumes,
 // and sides larger than IMAGE_MAX_SIDE, refused before anything is allocated;
-// BMP palette files with the OS/2 header (3-byte entries), and those with a
-// pixel naming an entry past the palette (as the header counts it and as the
-// file holds it).
+// BMP palette files with a pixel naming an entry past the palette (as the
+// header counts it and as the file holds it).
 #pragma once
 
 #include <cstddef>

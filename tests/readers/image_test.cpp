@@ -27,6 +27,14 @@ void put16(Bytes& b, uint32_t v) {
 void put32(Bytes& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
+Bytes readFileBytes(const std::string& path) {
+  Bytes b;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return b;
+  for (int c; (c = std::fgetc(f)) != EOF;) b.push_back(uint8_t(c));
+  std::fclose(f);
+  return b;
+}
 void set32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
@@ -189,7 +197,7 @@ TEST(BmpRefusal, TruncatedOversizedAndBroken) {
 // `entries` palette entries written, `used` in the header's colour count (0:
 // as many as the pixel size allows). Entry k is 0xFF000000 | paletteColour(k).
 struct PaletteSpec {
-  uint32_t headerSize;  // 40, or 12 for the OS/2 header with 3-byte entries
+  uint32_t headerSize;  // 40; 12 for the OS/2 1.x header with 3-byte entries; 16 or 64 for OS/2 2.x
   uint32_t bpp;         // 1, 4 or 8
   uint32_t used;
   uint32_t entries;
@@ -213,6 +221,11 @@ Bytes makePaletteBmp(const PaletteSpec& s) {
     put16(b, h);
     put16(b, 1);
     put16(b, s.bpp);
+  } else if (s.headerSize == 16) {
+    put32(b, w);
+    put32(b, h);
+    put16(b, 1);
+    put16(b, s.bpp);
   } else {
     put32(b, w);
     put32(b, h);
@@ -224,6 +237,9 @@ Bytes makePaletteBmp(const PaletteSpec& s) {
     put32(b, 2835);
     put32(b, s.used);
     put32(b, 0);
+    // OS/2 2.x: units, reserved, recording, rendering, two sizes, colour
+    // encoding and an identifier, all 0.
+    while (b.size() < 14 + s.headerSize) b.push_back(0);
   }
   for (uint32_t k = 0; k < s.entries; ++k) {
     const uint32_t c = paletteColour(k);
@@ -258,9 +274,21 @@ const PaletteCase PALETTE_CASES[] = {
     {"pal4FewerWrittenThanDeclaredUsedWithin", {40, 4, 0, 3, {0, 1, 2, 1}}, 1},
     {"pal4CountAboveWhatTheBitsReach", {40, 4, 300, 16, {15, 0, 9, 1}}, 1},
     {"pal1TwoEntries", {40, 1, 2, 2, {0, 1, 1, 0}}, 1},
+    // OS/2 1.x: 3-byte entries, as many as fit between header and pixels.
+    {"os2Pal8", {12, 8, 0, 256, {0, 1, 254, 255}}, 1},
+    {"os2Pal4", {12, 4, 0, 16, {15, 0, 9, 1}}, 1},
+    {"os2Pal1", {12, 1, 0, 2, {0, 1, 1, 0}}, 1},
+    {"os2Pal8ShortPaletteUsedWithin", {12, 8, 0, 5, {4, 0, 3, 2}}, 1},
+    // OS/2 2.x, whole and short: 4-byte entries.
+    {"os2v2Pal8", {64, 8, 0, 256, {0, 7, 200, 255}}, 1},
+    {"os2v2Pal4CountWithin", {64, 4, 3, 16, {2, 0, 1, 2}}, 1},
+    {"os2v2ShortPal1", {16, 1, 0, 2, {1, 0, 0, 1}}, 1},
+    {"os2v2ShortPal4FewerWritten", {16, 4, 0, 6, {5, 4, 0, 3}}, 1},
     // Refused: palette entries the file never wrote would be read.
-    {"os2Pal8", {12, 8, 0, 256, {0, 1, 254, 255}}, 0},
-    {"os2Pal1", {12, 1, 0, 2, {0, 1, 1, 0}}, 0},
+    {"os2Pal4IndexPastTheEntriesWritten", {12, 4, 0, 3, {0, 1, 2, 5}}, 0},
+    {"os2Pal1OneEntryASetBit", {12, 1, 0, 1, {0, 1, 0, 0}}, 0},
+    {"os2v2ShortPal8IndexPastTheEntriesWritten", {16, 8, 0, 4, {0, 1, 2, 7}}, 0},
+    {"os2v2Pal8IndexPastTheDeclaredCount", {64, 8, 2, 4, {0, 1, 3, 1}}, 0},
     {"pal8IndexPastAShortPalette", {40, 8, 2, 2, {0, 1, 5, 1}}, 0},
     {"pal4IndexPastTheEntriesWritten", {40, 4, 0, 4, {0, 1, 2, 9}}, 0},
     {"pal1OneEntryASetBit", {40, 1, 1, 1, {0, 0, 0, 1}}, 0},
@@ -300,6 +328,76 @@ TEST(BmpPalette, BitFieldsOnPalettePixelsAndAPaletteOverThePixelsRefused) {
   Bytes overlap = file;
   set32(overlap, 10, 14 + 40 + 8);  // pixels start inside the four entries
   EXPECT_EQ(decodeBmp(overlap.data(), overlap.size(), img), 0) << "offset inside the declared palette";
+}
+
+// The OS/2 headers take no bit fields (OS/2's compression 3 is a Huffman
+// code), no run-length pixels, no 16- or 32-bit pixels, and one plane, as
+// every header does.
+TEST(BmpPalette, Os2FormsRefusedWhereMalformedOrCompressed) {
+  struct Case {
+    const char* name;
+    PaletteSpec spec;
+    size_t at;  // the byte to change, counted from the start of the file
+    uint32_t value, bytes;
+  };
+  const Case cases[] = {
+      {"OS/2 2.x compression 3 (Huffman)", {64, 8, 0, 4, {0, 1, 2, 3}}, 30, 3, 4},
+      {"OS/2 2.x run-length", {64, 8, 0, 4, {0, 1, 2, 3}}, 30, 1, 4},
+      {"OS/2 2.x 16-bit pixels", {64, 8, 0, 4, {0, 1, 2, 3}}, 28, 16, 2},
+      {"OS/2 2.x two planes", {16, 4, 0, 4, {0, 1, 2, 3}}, 26, 2, 2},
+      {"OS/2 1.x two planes", {12, 8, 0, 4, {0, 1, 2, 3}}, 22, 2, 2},
+      {"OS/2 1.x 32-bit pixels", {12, 8, 0, 4, {0, 1, 2, 3}}, 24, 32, 2},
+      {"Windows two planes", {40, 8, 0, 4, {0, 1, 2, 3}}, 26, 2, 2},
+  };
+  for (const Case& c : cases) {
+    Bytes file = makePaletteBmp(c.spec);
+    Image img;
+    ASSERT_EQ(decodeBmp(file.data(), file.size(), img), 1) << c.name << ", before the change";
+    for (uint32_t i = 0; i < c.bytes; ++i) file[c.at + i] = uint8_t(c.value >> (8 * i));
+    EXPECT_EQ(decodeBmp(file.data(), file.size(), img), 0) << c.name;
+  }
+}
+
+// Files a common image tool wrote in the OS/2 1.x form (BMP2: the 12-byte
+// header, 3-byte palette entries) at 1, 4, 8 and 24 bits a pixel, each from
+// a PPM beside it (tests/data/readers/bmp-os2/make_fixtures.sh): every pixel
+// is the PPM's.
+TEST(BmpPalette, Os2FilesWrittenByAnImageToolReadAsTheirSource) {
+  const std::string dir = KM_TEST_DATA "/readers/bmp-os2/";
+  struct Case {
+    const char* bmp;
+    const char* ppm;
+    uint32_t bpp;
+  };
+  const Case cases[] = {
+      {"two_pal1.bmp", "two.ppm", 1},
+      {"nine_pal4.bmp", "nine.ppm", 4},
+      {"many_pal8.bmp", "many.ppm", 8},
+      {"many_rgb24.bmp", "many.ppm", 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bmp);
+    const Bytes bmp = readFileBytes(dir + c.bmp);
+    const Bytes ppm = readFileBytes(dir + c.ppm);
+    ASSERT_GT(bmp.size(), 26u);
+    EXPECT_EQ(bmp[14], 12) << "the OS/2 1.x header";
+    EXPECT_EQ(bmp[24], c.bpp);
+    // "P6 W H 255\n", then the pixels, red, green, blue, top row first.
+    unsigned w = 0, h = 0, max = 0;
+    int header = 0;
+    ASSERT_EQ(std::sscanf(reinterpret_cast<const char*>(ppm.data()), "P6 %u %u %u%n", &w, &h, &max, &header), 3);
+    const size_t at = size_t(header) + 1;
+    ASSERT_EQ(ppm.size(), at + 3u * w * h);
+    Image img;
+    ASSERT_EQ(decodeBmp(bmp.data(), bmp.size(), img), 1);
+    ASSERT_EQ(img.width(), w);
+    ASSERT_EQ(img.height(), h);
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+      const uint8_t* p = &ppm[at + 3 * i];
+      const uint32_t want = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+      ASSERT_EQ(img.levels[0].argb[i], want) << "pixel " << i % w << ", " << i / w;
+    }
+  }
 }
 
 // ---- DDS ----------------------------------------------------------------

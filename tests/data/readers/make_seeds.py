@@ -57,24 +57,35 @@ write("bmp/pal8.bmp", bmp(3, 3, 8, palette=b"".join(bytes([i, 255 - i, i // 2, 0
 write("bmp/pal4.bmp", bmp(5, 2, 4, palette=b"".join(bytes([i * 16, 0, 0, 0]) for i in range(16)),
                           pixel=lambda x, y: b""))  # rows of zero nibbles
 write("bmp/mono.bmp", bmp(9, 2, 1, palette=b"\0\0\0\0\xff\xff\xff\0", pixel=lambda x, y: b""))
-# Palette files the reader refuses: pixels naming entries past a short palette,
-# and the OS/2 header with its 3-byte entries.
+# Palette files the reader refuses: pixels naming entries past a short palette.
 write("bmp/pal8_past_palette.bmp", bmp(3, 2, 8, palette=b"".join(bytes([i, 0, 255 - i, 0]) for i in range(3)),
                                        pixel=lambda x, y: bytes([x * 2 + y])))
 write("bmp/pal4_past_written.bmp", bmp(4, 2, 4, palette=b"".join(bytes([i * 60, i, 0, 0]) for i in range(4)),
                                        pixel=lambda x, y: bytes([(x * 2 + y) << 4 | (x + y + 3)]) if x % 2 == 0 else b""))
 
 
-def os2_bmp(w, h, bpp, palette, row):
+# OS/2 headers: 1.x (12 bytes, 3-byte palette entries) and 2.x, whole (64
+# bytes) and short (16 bytes), with 4-byte entries.
+def os2_bmp(w, h, bpp, palette, row, header=12):
     stride = (w * bpp + 31) // 32 * 4
-    offset = 14 + 12 + len(palette)
+    offset = 14 + header + len(palette)
     rows = b"".join(row(y) + b"\0" * (stride - len(row(y))) for y in reversed(range(h)))
-    return (b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) + struct.pack("<IHHHH", 12, w, h, 1, bpp) +
-            palette + rows)
+    if header == 12:
+        info = struct.pack("<IHHHH", 12, w, h, 1, bpp)
+    else:
+        info = struct.pack("<IiiHH", header, w, h, 1, bpp)
+        if header == 64:
+            info += struct.pack("<IIiiII", 0, len(rows), 2835, 2835, 0, 0) + b"\0" * 24
+    return b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) + info + palette + rows
 
 
 write("bmp/os2_pal8.bmp", os2_bmp(4, 2, 8, b"".join(bytes([i, i // 2, 255 - i]) for i in range(256)),
                                   lambda y: bytes([0, 100, 254, 255 - y])))
+write("bmp/os2_pal1.bmp", os2_bmp(10, 2, 1, b"\0\0\0\xff\xff\xff", lambda y: bytes([0xA5 ^ y, 0xC0])))
+write("bmp/os2v2_pal4.bmp", os2_bmp(5, 2, 4, b"".join(bytes([i * 16, 255 - i, i, 0]) for i in range(16)),
+                                    lambda y: bytes([0x01 + y, 0x23, 0xF0]), header=64))
+write("bmp/os2v2_short_pal8.bmp", os2_bmp(3, 2, 8, b"".join(bytes([i, 0, 255 - i, 0]) for i in range(8)),
+                                          lambda y: bytes([7, y, 3]), header=16))
 
 # ---- DDS ------------------------------------------------------------------
 
