@@ -8,6 +8,7 @@
 #include "base/game_state.h"
 #include "platform/platform.h"
 #include "readers/mesh_data.h"
+#include "render/people_draw.h"
 
 TextureTable textureTable;        // not digested: device handles
 MeshTable meshTable;              // not digested: device handles
@@ -40,9 +41,21 @@ int bringUpDevice() {
   return 0;
 }
 
+// A people sheet is measured from the very levels the device is given, so
+// that its figures can be drawn as the parts that show.
+TextureId loadPeopleSheet(int slot, uint32_t mipLevels) {
+  Image image;
+  if (!loadImageFile(TEXTURE_FILES[slot], image)) return 0;
+  buildMipChain(image, mipLevels);
+  const TextureId texture = gfx->createTexture(image, mipLevels);
+  measureSheet(slot, image, texture);
+  return texture;
+}
+
 void loadTexture(int slot, uint32_t mipLevels) {
   clearReadFailure();
-  textureTable.slots[slot] = createTextureFromFile(TEXTURE_FILES[slot], mipLevels);
+  textureTable.slots[slot] =
+      isPeopleSheet(slot) ? loadPeopleSheet(slot, mipLevels) : createTextureFromFile(TEXTURE_FILES[slot], mipLevels);
   if (!textureTable.slots[slot]) noteUnusableFile(TEXTURE_FILES[slot], "the graphics device refused it");
 }
 
@@ -130,6 +143,7 @@ int createDevice() {
 }
 
 void releaseDevice() {
+  forgetSheetMeasures();
   for (TextureId& texture : textureTable.slots) {
     if (texture) gfx->releaseTexture(texture);
     texture = 0;

@@ -8,11 +8,14 @@
 // tables full (500 people in front of the market camera, drawn by sheet;
 // 500 decals on the floor, each with its own world transform and texture
 // setting; 300 particles that sort into runs of one type sharing a texture
-// setting, each with its own world transform). Each game frame runs three ways: as the device draws it; with the
-// general shaders (any stage 0 operation) in place of those made for stage 0
-// modulating texture and diffuse; and on the reference path, the general
-// shaders with every uniform uploaded and everything bound again on every
-// draw, as the device drew before its shortcuts. The table at the end gives
+// setting, each with its own world transform). Each game frame runs three
+// ways: as the device and the drawing code draw it; with the general shaders
+// (any stage 0 operation) in place of those made for stage 0 modulating
+// texture and diffuse; and on the reference path, whole figures (not trimmed
+// to the parts of their pictures that show) and the general shaders with
+// every uniform uploaded and everything bound again on every draw, as the
+// device drew before its shortcuts. The full load also runs with whole
+// figures and the device's shortcuts, as it was drawn before the trimming. The table at the end gives
 // each median: wall clock, main-thread processor time and the processor time
 // of all threads (the rasterizer's included), with wall clock and all-thread
 // time over the floor's.
@@ -42,6 +45,7 @@
 #include "gfx/matrix.h"
 #include "platform/platform.h"
 #include "render/frame.h"
+#include "render/people_draw.h"
 #include "render/resources.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
@@ -283,9 +287,11 @@ int bringGameUp() {
 }
 
 enum Scene { TITLE, EMPTY_PLAYING, FULL_LOAD };
-// As the device draws; with the general shaders only; with the general
-// shaders and every uniform uploaded on every draw, as before the shortcuts.
-enum Path { DEVICE, GENERAL_SHADERS, REFERENCE };
+// As the device and the drawing code draw; the same with whole figures (not
+// trimmed to the parts of their pictures that show); with the general
+// shaders only; with whole figures, the general shaders and every uniform
+// uploaded on every draw, as before the shortcuts.
+enum Path { DEVICE, WHOLE_FIGURES, GENERAL_SHADERS, REFERENCE };
 
 void gameFrame(benchmark::State& state, Scene scene, Path path) {
   if (!gameUp) {
@@ -293,7 +299,8 @@ void gameFrame(benchmark::State& state, Scene scene, Path path) {
     return;
   }
   SDL_GL_MakeCurrent(gameWindow, gameContext);
-  glDeviceReferenceDraws(path != DEVICE, path == REFERENCE);
+  glDeviceReferenceDraws(path == GENERAL_SHADERS || path == REFERENCE, path == REFERENCE);
+  setFigureTrimming(path == DEVICE || path == GENERAL_SHADERS);
   gameState.screen = scene == TITLE ? SCREEN_TITLE : SCREEN_PLAYING;
   camera = MARKET;
   frameClock.fps = 20;
@@ -314,6 +321,7 @@ void gameFrame(benchmark::State& state, Scene scene, Path path) {
   }
   countAllThreads(state, start);
   glDeviceReferenceDraws(0, 0);
+  setFigureTrimming(1);
 }
 
 // Collects each benchmark's median and prints them over the floor's at the end.
@@ -363,6 +371,9 @@ BENCHMARK_CAPTURE(gameFrame, emptyPlaying_reference, EMPTY_PLAYING, REFERENCE)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(gameFrame, fullLoad_device, FULL_LOAD, DEVICE)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, fullLoad_wholeFigures, FULL_LOAD, WHOLE_FIGURES)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(gameFrame, fullLoad_generalShaders, FULL_LOAD, GENERAL_SHADERS)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
