@@ -60,11 +60,11 @@ void drawScene() {
   drawHud();
 }
 
-void renderFrame() {
+int renderFrame() {
   setCameraMatrices();
   gfx->clear(CLEAR_COLOR, 1.0f);
   gfx->beginScene();
   drawScene();
   gfx->endScene();
-  presentAndRecover();
+  return presentAndRecover();
 }

@@ -9,4 +9,5 @@ constexpr uint32_t CLEAR_COLOR = 0xFF142332;
 
 void setCameraMatrices();
 void drawScene();
-void renderFrame();
+// 0 when the device was lost and could not be reset: the game must end.
+int renderFrame();

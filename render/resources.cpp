@@ -192,9 +192,9 @@ void releaseMeshes() {
   }
 }
 
-void presentAndRecover() {
-  if (gfx->present() != PRESENT_DEVICE_LOST) return;
-  if (gfx->reset()) return;
+int presentAndRecover() {
+  if (gfx->present() != PRESENT_DEVICE_LOST) return 1;
+  if (gfx->reset()) return 1;
   showError("D3D ERROR", "reset failed");
-  gameState.running = 0;
+  return 0;
 }

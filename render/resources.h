@@ -52,4 +52,6 @@ void createHudFont(int slot, int height);
 void releaseHudFont();
 int loadMesh(const char* path, int slot);
 void releaseMeshes();
-void presentAndRecover();
+// Presents the frame; a lost device is reset. 0 when the reset failed (the
+// box has said so and the caller ends the game), else 1.
+int presentAndRecover();

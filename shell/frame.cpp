@@ -86,7 +86,8 @@ void runFrame() {
   } else if (gameState.screen == SCREEN_PLAYING) {
     runPlayingPasses();
   }
-  renderFrame();
+  // A device lost for good ends the loop after this frame, as Escape does.
+  if (!renderFrame()) gameState.running = 0;
   gameState.frameCounter++;
   paceFrame();
   countFrameRate();

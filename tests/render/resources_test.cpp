@@ -441,10 +441,11 @@ TEST_P(PresentTest, ALostDeviceIsResetOrTheGameEnds) {
   log().loseDeviceAtPresent = c.lost;
   log().resetSucceeds = c.resetSucceeds;
   gameState.running = 1;
-  presentAndRecover();
+  EXPECT_EQ(presentAndRecover(), c.stillRunning);
   EXPECT_EQ(callsOfKind(calls(), CALL_PRESENT).size(), 1u);
   EXPECT_EQ(callsOfKind(calls(), CALL_RESET).size(), static_cast<size_t>(c.resets));
-  EXPECT_EQ(gameState.running, c.stillRunning);
+  // The drawing only reports: ending the game is the frame loop's call.
+  EXPECT_EQ(gameState.running, 1);
   ASSERT_EQ(scriptedState().messageCount, c.messages);
   if (c.messages) {
     EXPECT_STREQ(scriptedState().messages[0].caption, "D3D ERROR");

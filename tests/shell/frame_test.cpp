@@ -353,6 +353,28 @@ TEST_F(MessageLoop, EscapeEndsTheLoopAfterItsFrame) {
   EXPECT_EQ(script().pollCount, 3);
 }
 
+// A device lost for good ends the loop after that frame, as Escape does; one
+// that is reset goes on.
+TEST_F(MessageLoop, ADeviceLostForGoodEndsTheLoopAfterItsFrame) {
+  recordingLog().loseDeviceAtPresent = 1;
+  recordingLog().resetSucceeds = 0;
+  escapeAtPoll = 3;  // a loop that went on would end here instead
+  runMessageLoop();
+  EXPECT_EQ(gameState.running, 0);
+  EXPECT_EQ(gameState.frameCounter, 1u);
+  ASSERT_EQ(script().messageCount, 1);
+  EXPECT_STREQ(script().messages[0].text, "reset failed");
+}
+
+TEST_F(MessageLoop, ADeviceResetAfterItWasLostGoesOn) {
+  recordingLog().loseDeviceAtPresent = 1;
+  recordingLog().resetSucceeds = 1;
+  escapeAtPoll = 4;
+  runMessageLoop();
+  EXPECT_EQ(gameState.frameCounter, 5u);
+  EXPECT_EQ(script().messageCount, 0);
+}
+
 TEST_F(MessageLoop, NoFrameNoPacingWhileUnfocusedAndTheFirstFrameBackOnlyDrawsTheBudgetDown) {
   unfocusAtPoll = 20;
   escapeAtPoll = 30;
