@@ -40,9 +40,9 @@ constexpr const char* DEATHS_FORMAT = "\x8e\x80\x96\x53\x8e\xd2\x90\x94\x20%d +%
 constexpr uint32_t PROMPT_PERIOD = 12;
 constexpr uint32_t PROMPT_SHOWN = 6;
 
-void drawTextIn(const char* text, const TextRect& rect, uint32_t format, uint32_t color, int fontSlot) {
-  // Font slot 0 is the one font; without it the texts are simply not drawn.
-  if (fontSlot != 0 || !hudFont) return;
+void drawTextIn(const char* text, const TextRect& rect, uint32_t format, uint32_t color) {
+  // Without the font the texts are simply not drawn.
+  if (!hudFont) return;
   gfx->drawText(hudFont, text, rect, format, color);
 }
 
@@ -64,42 +64,42 @@ void drawScreenQuad(float left, float top, float right, float bottom, uint8_t al
   gfx->drawPrimitiveUP(PRIM_TRIANGLE_FAN, 2, quad, sizeof(VertexScreen));
 }
 
-void drawTextLeft(const char* text, int x, int y, uint32_t color, int fontSlot) {
-  drawTextIn(text, TextRect{x, y, SCREEN_WIDTH, SCREEN_HEIGHT}, TEXT_LEFT, color, fontSlot);
+void drawTextLeft(const char* text, int x, int y, uint32_t color) {
+  drawTextIn(text, TextRect{x, y, SCREEN_WIDTH, SCREEN_HEIGHT}, TEXT_LEFT, color);
 }
 
-void drawTextRight(const char* text, int x, int y, uint32_t color, int fontSlot) {
-  drawTextIn(text, TextRect{0, y, x, SCREEN_HEIGHT}, TEXT_RIGHT, color, fontSlot);
+void drawTextRight(const char* text, int x, int y, uint32_t color) {
+  drawTextIn(text, TextRect{0, y, x, SCREEN_HEIGHT}, TEXT_RIGHT, color);
 }
 
-void drawTextCentred(const char* text, int left, int right, int y, uint32_t color, int fontSlot) {
-  drawTextIn(text, TextRect{left, y, right, SCREEN_HEIGHT}, TEXT_CENTER, color, fontSlot);
+void drawTextCentred(const char* text, int left, int right, int y, uint32_t color) {
+  drawTextIn(text, TextRect{left, y, right, SCREEN_HEIGHT}, TEXT_CENTER, color);
 }
 
 void drawTitleScreen() {
   gfx->setVertexFormat(FVF_SCREEN);
   drawScreenQuad(0.0f, 0.0f, 800.0f, 600.0f, 255, TEX_TITLE, 0.0f, 0.0f, 1.0f, 1.0f);
-  if (gameState.frameCounter % PROMPT_PERIOD < PROMPT_SHOWN) drawTextLeft(PROMPT_TEXT, 10, 540, 0xFFFFFFFF, 0);
+  if (gameState.frameCounter % PROMPT_PERIOD < PROMPT_SHOWN) drawTextLeft(PROMPT_TEXT, 10, 540, 0xFFFFFFFF);
   char banner[256];
   std::snprintf(banner, sizeof banner, BANNER_FORMAT, VERSION_TEXT);
-  drawTextCentred(banner, 0, 800, 570, 0xFFFFFFFF, 0);
+  drawTextCentred(banner, 0, 800, 570, 0xFFFFFFFF);
 }
 
 void drawHud() {
   char text[256];
 
   std::snprintf(text, sizeof text, "%d%%", frameClock.fps * 5);
-  drawTextLeft(text, 10, 10, HUD_TEXT_COLOR, 0);
+  drawTextLeft(text, 10, 10, HUD_TEXT_COLOR);
 
   std::snprintf(text, sizeof text, DEATHS_FORMAT, gameState.deathTotal, gameState.deathPending);
-  drawTextLeft(text, 10, 570, HUD_TEXT_COLOR, 0);
+  drawTextLeft(text, 10, 570, HUD_TEXT_COLOR);
 
   // The modes only ever hold their table's indices; anything else shows nothing.
   const int32_t view = gameState.viewMode;
   const int32_t mouse = gameState.mouseMode;
   if (view >= 0 && view < VIEW_MODE_COUNT && mouse >= 0 && mouse < MOUSE_MODE_COUNT) {
     std::snprintf(text, sizeof text, "%s,%s", VIEW_LABELS[view], MOUSE_LABELS[mouse]);
-    drawTextRight(text, 790, 10, HUD_TEXT_COLOR, 0);
+    drawTextRight(text, 790, 10, HUD_TEXT_COLOR);
   }
 
   // Read also while the player's slot is free: its weapon fields hold what
@@ -109,5 +109,5 @@ void drawHud() {
   const Actor& p = actorTable.slots[player];
   if (p.weapon < 0 || p.weapon >= WEAPON_COUNT) return;
   std::snprintf(text, sizeof text, "%s", WEAPON_LABELS[p.weapon]);
-  drawTextRight(text, 790, 570, p.cooldown[p.weapon] == 0 ? WEAPON_READY_COLOR : WEAPON_DIMMED_COLOR, 0);
+  drawTextRight(text, 790, 570, p.cooldown[p.weapon] == 0 ? WEAPON_READY_COLOR : WEAPON_DIMMED_COLOR);
 }

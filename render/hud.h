@@ -5,7 +5,7 @@
 //
 //   gfx->setVertexFormat(FVF_SCREEN);
 //   drawScreenQuad(0, 0, 800, 600, 255, TEX_TITLE, 0, 0, 1, 1);
-//   drawTextRight(text, 790, 10, HUD_TEXT_COLOR, 0);
+//   drawTextRight(text, 790, 10, HUD_TEXT_COLOR);
 #pragma once
 
 #include <cstdint>
@@ -32,9 +32,9 @@ void drawScreenQuad(float left, float top, float right, float bottom, uint8_t al
 
 // Text top-aligned at y: left-aligned from x, right-aligned to the right edge x,
 // or centred between left and right. Nothing is drawn without a font.
-void drawTextLeft(const char* text, int x, int y, uint32_t color, int fontSlot);
-void drawTextRight(const char* text, int x, int y, uint32_t color, int fontSlot);
-void drawTextCentred(const char* text, int left, int right, int y, uint32_t color, int fontSlot);
+void drawTextLeft(const char* text, int x, int y, uint32_t color);
+void drawTextRight(const char* text, int x, int y, uint32_t color);
+void drawTextCentred(const char* text, int left, int right, int y, uint32_t color);
 
 void drawTitleScreen();
 void drawHud();

@@ -154,11 +154,7 @@ void releaseDevice() {
   deviceUp = 0;
 }
 
-void createHudFont(int slot, int height) {
-  // The game has one font slot.
-  if (slot != 0) return;
-  hudFont = gfx->createFont(HUD_FONT_FACE, height);
-}
+void createHudFont(int height) { hudFont = gfx->createFont(HUD_FONT_FACE, height); }
 
 void releaseHudFont() {
   if (!hudFont) return;

@@ -48,7 +48,7 @@ int createDevice();
 // the alpha test.
 void setFixedDeviceState();
 void releaseDevice();
-void createHudFont(int slot, int height);
+void createHudFont(int height);
 void releaseHudFont();
 int loadMesh(const char* path, int slot);
 void releaseMeshes();

@@ -125,7 +125,7 @@ int startUp() {
     return 0;
   }
   reportUnusableFiles();
-  createHudFont(0, HUD_FONT_HEIGHT);
+  createHudFont(HUD_FONT_HEIGHT);
   // The frame pacing sleeps to the millisecond.
   platform->beginTimerPeriod(1);
   // Without the library the game runs silent; a sound that does not load leaves its slot silent.

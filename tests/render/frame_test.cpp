@@ -85,7 +85,7 @@ TEST_F(FrameTest, ProjectionIsSeventyFiveDegreesAtFourToThree) {
 }
 
 TEST_F(FrameTest, TitleFrameHoldsOnlyTheTitleScreen) {
-  createHudFont(0, 20);
+  createHudFont(20);
   log().clearCalls();
   camera = {{5, 5, 5}, 1, 0.3f, 0};
   renderFrame();
@@ -105,7 +105,7 @@ TEST_F(FrameTest, TitleFrameHoldsOnlyTheTitleScreen) {
 }
 
 TEST_F(FrameTest, PlayingSceneOrder) {
-  createHudFont(0, 20);
+  createHudFont(20);
   log().clearCalls();
   gameState.screen = SCREEN_PLAYING;
   frameClock.fps = 20;

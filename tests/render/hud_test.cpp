@@ -10,7 +10,7 @@ class HudTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    createHudFont(0, 20);
+    createHudFont(20);
     ASSERT_NE(hudFont, 0);
     log().clearCalls();
   }
@@ -230,11 +230,8 @@ TEST_P(HudLinesTest, FourCornerLines) {
 INSTANTIATE_TEST_SUITE_P(States, HudLinesTest, ::testing::ValuesIn(HUD_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HudTest, TextsGoThroughFontSlotZeroOnly) {
-  drawTextLeft("a", 1, 2, 0xFF000000, 1);
-  drawTextRight("b", 3, 4, 0xFF000000, -1);
-  EXPECT_TRUE(texts().empty());
-  drawTextCentred("c", 100, 300, 40, 0x12345678, 0);
+TEST_F(HudTest, CentredTextSpansItsLeftAndRightWithItsColour) {
+  drawTextCentred("c", 100, 300, 40, 0x12345678);
   ASSERT_EQ(texts().size(), 1u);
   EXPECT_EQ(texts()[0]->rect.left, 100);
   EXPECT_EQ(texts()[0]->rect.right, 300);

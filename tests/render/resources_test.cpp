@@ -368,7 +368,7 @@ TEST_F(ResourcesTest, ReleaseAfterAFailedLadderReleasesNothing) {
 }
 
 TEST_F(ResourcesTest, HudFontIsCreatedWithTheJapaneseFaceAndReleasedOnce) {
-  createHudFont(0, 20);
+  createHudFont(20);
   ASSERT_NE(hudFont, 0);
   const GfxCall* c = callsOfKind(calls(), CALL_CREATE_FONT).at(0);
   EXPECT_STREQ(c->text, "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e");  // ＭＳ ゴシック
@@ -382,7 +382,7 @@ TEST_F(ResourcesTest, HudFontIsCreatedWithTheJapaneseFaceAndReleasedOnce) {
 
 TEST_F(ResourcesTest, AFontThatFailsLeavesTheSlotEmptyAndNoTextIsDrawn) {
   log().failCreateFont = 1;
-  createHudFont(0, 20);
+  createHudFont(20);
   EXPECT_EQ(hudFont, 0);
   gameState.screen = SCREEN_PLAYING;
   renderFrame();

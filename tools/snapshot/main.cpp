@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no graphics device\n");
     return 1;
   }
-  createHudFont(0, 20);
+  createHudFont(20);
   int ok = 1;
   if (!loadLevel(LEVEL_FILE, 0, LEVEL_SCALE)) {
     std::fprintf(stderr, "the level does not load\n");
