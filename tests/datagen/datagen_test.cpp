@@ -170,6 +170,46 @@ TEST_F(DataFolder, CheckModeFailsWhereProbesFindNoGround) {
   fs::remove_all(copy);
 }
 
+// What a command prints on standard output.
+std::string outputOf(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// A paving square laid on the asphalt in the same plane flickers in the depth buffer: the check names it.
+TEST_F(DataFolder, CheckModeFailsOnPavingLaidOverAsphalt) {
+  fs::path copy = root / "overlaid";
+  fs::remove_all(copy);
+  fs::copy(root / "a", copy, fs::copy_options::recursive);
+  // Asphalt over x, z -2..2 and a paving triangle on it (file units), both facing up.
+  const char* level =
+      "xof 0303txt 0032\n"
+      "Mesh ground {\n 7;\n -2.0;0.0;-2.0;,\n -2.0;0.0;2.0;,\n 2.0;0.0;2.0;,\n 2.0;0.0;-2.0;,\n"
+      " -1.0;0.0;-1.0;,\n -1.0;0.0;1.0;,\n 1.0;0.0;-1.0;;\n"
+      " 3;\n 3;0,1,2;,\n 3;0,2,3;,\n 3;4,5,6;;\n"
+      " MeshMaterialList {\n  2;\n  3;\n  0,\n  0,\n  1;;\n"
+      "  Material {\n   1.0;1.0;1.0;1.0;;\n   0.0;\n   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n"
+      "   TextureFilename {\n    \"asphalt.bmp\";\n   }\n  }\n"
+      "  Material {\n   1.0;1.0;1.0;1.0;;\n   0.0;\n   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n"
+      "   TextureFilename {\n    \"paving.bmp\";\n   }\n  }\n }\n}\n";
+  writeAll(copy / "datlib/map/kmr_vob_map0.x", std::vector<char>(level, level + std::strlen(level)));
+  std::string out = outputOf(GENERATOR + " --check " + copy.string());
+  EXPECT_NE(out.find("level   2 pair(s) of faces of different materials overlap in one plane (98.0 square units)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("FAIL level has faces of different materials overlapping in one plane"), std::string::npos) << out;
+  // The generated level has none.
+  out = outputOf(GENERATOR + " --check " + (root / "a").string());
+  EXPECT_NE(out.find("level   0 pair(s) of faces"), std::string::npos) << out;
+  fs::remove_all(copy);
+}
+
 // Each picture and mesh, damaged three ways, is refused by its loader.
 TEST_F(DataFolder, DamagedCopiesLeaveTheSlotEmpty) {
   struct Damage {

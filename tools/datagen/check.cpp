@@ -17,6 +17,7 @@
 #include "readers/image.h"
 #include "readers/mesh_data.h"
 #include "render/level_draw.h"
+#include "tools/datagen/coplanar.h"
 #include "tools/datagen/files.h"
 #include "tools/datagen/generate.h"
 #include "tools/datagen/town.h"
@@ -221,6 +222,34 @@ int checkDataFolder(const std::string& root) {
   }
   std::printf("level   steepest ground %.1f degrees, %d face(s) too steep to stand on\n", steepest, slides);
   if (slides) r.fail("level has faces too steep to stand on that are not walls");
+
+  // Faces of two materials in one plane, as the file holds them, fight for the depth buffer where they overlap.
+  std::vector<PlaneFace> planeFaces;
+  for (size_t s = 0; s < levelMesh.subsets.size(); ++s) {
+    const MeshSubset& sub = levelMesh.subsets[s];
+    for (uint32_t f = sub.faceStart; f < sub.faceStart + sub.faceCount && f < levelMesh.faceCount(); ++f) {
+      PlaneFace pf{};
+      for (int k = 0; k < 3; ++k) {
+        const MeshVertex& v = levelMesh.vertices[levelMesh.indices[3 * f + k]];
+        pf.p[k][0] = v.x * LEVEL_SCALE, pf.p[k][1] = v.y * LEVEL_SCALE, pf.p[k][2] = v.z * LEVEL_SCALE;
+      }
+      pf.material = static_cast<int>(s);
+      planeFaces.push_back(pf);
+    }
+  }
+  std::vector<CoplanarOverlap> overlaps = findCoplanarOverlaps(planeFaces, COPLANAR_TOLERANCE, COPLANAR_MIN_AREA);
+  double overlapArea = 0;
+  for (const CoplanarOverlap& o : overlaps) overlapArea += o.area;
+  std::printf("level   %zu pair(s) of faces of different materials overlap in one plane (%.1f square units)\n",
+              overlaps.size(), overlapArea);
+  for (size_t k = 0; k < overlaps.size() && k < 5; ++k) {
+    const CoplanarOverlap& o = overlaps[k];
+    const PlaneFace& a = planeFaces[o.a];
+    std::printf("  faces %d (%s) and %d (%s) near (%.2f, %.2f, %.2f)\n", o.a,
+                levelMesh.materials[a.material].textureFile.c_str(), o.b,
+                levelMesh.materials[planeFaces[o.b].material].textureFile.c_str(), a.p[0][0], a.p[0][1], a.p[0][2]);
+  }
+  if (!overlaps.empty()) r.fail("level has faces of different materials overlapping in one plane");
 
   // Vertical probes from 1000 down to -1000 over every placement lattice, as the game places people. A folder
   // that already fails is not probed; the queries only read the level, so the squares are probed side by side.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/data_files.h"
+#include "tools/datagen/coplanar.h"
 #include "tools/datagen/raster.h"
 
 namespace {
@@ -316,9 +317,14 @@ MeshBuild buildTown() {
   TownBuilder t;
   for (const LevelTexture& lt : levelTextures()) t.mesh.materials.push_back({lt.file, {1, 1, 1, 1}});
 
-  // Ground: cut into cells along the edges of the paved squares and the canal.
+  // Ground: cut into cells along the edges of the paved squares and the canal, each piece of ground in exactly one
+  // cell (the cuts sorted, whatever order the squares lie in), so that no asphalt lies under the paving.
   std::vector<double> xs = {TOWN.x0, CANAL.x0, MARKET.x0, MARKET.x1, CANAL.x1, PARK.x0, TOWN.x1};
   std::vector<double> zs = {TOWN.z0, PARK.z1, MARKET.z0, MARKET.z1, CANAL.z0, TOWN.z1};
+  for (std::vector<double>* cuts : {&xs, &zs}) {
+    std::sort(cuts->begin(), cuts->end());
+    cuts->erase(std::unique(cuts->begin(), cuts->end()), cuts->end());
+  }
   for (size_t i = 0; i + 1 < xs.size(); ++i)
     for (size_t j = 0; j + 1 < zs.size(); ++j) {
       Rect cell{xs[i], xs[i + 1], zs[j], zs[j + 1]};
@@ -498,6 +504,29 @@ int checkTownGeometry(const MeshBuild& town, std::vector<std::string>& problems)
         }
       }
     }
+  }
+  // Faces of two materials in one plane fight for the depth buffer wherever they overlap.
+  std::vector<PlaneFace> planeFaces;
+  for (const BuildFace& f : town.faces) {
+    PlaneFace pf{};
+    for (int k = 0; k < 3; ++k) {
+      const P3& p = town.vertices[f.v[k]].p;
+      pf.p[k][0] = p.x, pf.p[k][1] = p.y, pf.p[k][2] = p.z;
+    }
+    pf.material = f.material;
+    planeFaces.push_back(pf);
+  }
+  std::vector<CoplanarOverlap> overlaps = findCoplanarOverlaps(planeFaces, COPLANAR_TOLERANCE, COPLANAR_MIN_AREA);
+  for (size_t k = 0; k < overlaps.size() && k < 10; ++k) {
+    const CoplanarOverlap& o = overlaps[k];
+    std::snprintf(buf, sizeof buf, "faces %d (%s) and %d (%s) lie in one plane and overlap by %.3f square units", o.a,
+                  town.materials[town.faces[o.a].material].texture.c_str(), o.b,
+                  town.materials[town.faces[o.b].material].texture.c_str(), o.area);
+    problems.push_back(buf);
+  }
+  if (overlaps.size() > 10) {
+    std::snprintf(buf, sizeof buf, "%zu pairs of faces of different materials overlap in one plane", overlaps.size());
+    problems.push_back(buf);
   }
   return problems.size() == before;
 }

@@ -12,6 +12,10 @@ constexpr int LEVEL_MAX_MATERIALS = 8;
 constexpr double DECK_TOP = 12.0;
 constexpr double PLACEMENT_HALF = 4.0;  // each placement square is its centre +-4
 constexpr double PLACEMENT_STEP = 0.02;
+// Two faces whose planes lie closer than this (world units) count as in one plane; a shared part
+// under COPLANAR_MIN_AREA square units is an edge or a corner, not an overlap.
+constexpr double COPLANAR_TOLERANCE = 1e-3;
+constexpr double COPLANAR_MIN_AREA = 1e-3;
 
 struct FixedPoint {
   const char* name;
@@ -31,8 +35,9 @@ const std::vector<LevelTexture>& levelTextures();
 // Builds the town in world units (x, z offset off the whole-number lines).
 MeshBuild buildTown();
 
-// Geometry checks: limits, winding against the intended side, slopes of walkable faces, and the distance of
-// every placement lattice point from every triangle edge. Appends a line per problem; 1 when none.
+// Geometry checks: limits, winding against the intended side, slopes of walkable faces, the distance of
+// every placement lattice point from every triangle edge, and faces of different materials overlapping in one
+// plane. Appends a line per problem; 1 when none.
 int checkTownGeometry(const MeshBuild& town, std::vector<std::string>& problems);
 // Nearest approach of the segment (ax, az)-(bx, bz) to a lattice point of the square around (cx, cz).
 double latticeDistance(double ax, double az, double bx, double bz, double cx, double cz);

@@ -40,14 +40,12 @@ struct View {
   float yaw, pitch;
 };
 
-// The drop point at the player's eye facing 296 degrees; above the deck
-// looking at the plaza; down the street east of the north walk; across the
-// market toward the deck.
 const View VIEWS[] = {
-    {"drop-point", {63.0f, 1.95f, -59.0f}, 5.1661735f, 0.05f},
-    {"over-deck", {16.0f, 26.0f, -24.0f}, -0.62f, -0.42f},
-    {"street", {25.0f, 1.7f, 54.0f}, 3.1415927f, 0.02f},
-    {"market", {0.5f, 1.7f, -44.0f}, 0.0f, 0.12f},
+    {"drop-point", {63.0f, 1.95f, -59.0f}, 5.1661735f, 0.05f},    // the player's eye facing 296 degrees
+    {"over-deck", {16.0f, 26.0f, -24.0f}, -0.62f, -0.42f},        // above the deck looking at the plaza
+    {"street", {25.0f, 1.7f, 54.0f}, 3.1415927f, 0.02f},          // down the street east of the north walk
+    {"market", {0.5f, 1.7f, -44.0f}, 0.0f, 0.12f},                // across the market toward the deck
+    {"market-paving", {-0.5f, 1.9f, -10.0f}, 3.1415927f, -0.1f},  // the player's eye on the market, facing south
 };
 
 // The crowd as the game draws it: lighting off, one draw per people sheet.
