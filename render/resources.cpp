@@ -21,9 +21,7 @@ namespace {
 int deviceUp = 0;  // not digested: the device's own state
 
 // The people sheets (slots 1 to 3) are loaded after the others, with their
-// own mip count; every other texture gets a full mip chain.
-constexpr uint32_t PEOPLE_SHEET_MIP_LEVELS = 3;
-
+// own mip count.
 bool isPeopleSheet(int slot) { return slot >= TEX_PASSERBY1 && slot <= TEX_PASSERBY3; }
 
 // "ＭＳ ゴシック"

@@ -20,6 +20,10 @@ struct MeshTable {
   uint32_t materialCounts[MESH_SLOTS];
 };
 
+// The people sheets (slots 1 to 3) are drawn with this many mip levels, the
+// full picture and its halvings; every other texture gets a full chain.
+constexpr uint32_t PEOPLE_SHEET_MIP_LEVELS = 3;
+
 // The data files the loads of start-up could not use, each once with why:
 // the state and reason the readers left (lastReadFailure), or the loader's own
 // words where the file read and decoded but could not be used. Start-up names

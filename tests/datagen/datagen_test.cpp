@@ -17,6 +17,7 @@
 #include "readers/image.h"
 #include "readers/mesh_data.h"
 #include "render/level_draw.h"
+#include "render/resources.h"
 #include "world/level.h"
 
 namespace fs = std::filesystem;
@@ -168,6 +169,35 @@ TEST_F(DataFolder, CheckModeFailsWhereProbesFindNoGround) {
   unloadLevel(0);
   EXPECT_NE(run(GENERATOR + " --check " + copy.string()), 0);
   fs::remove_all(copy);
+}
+
+// The people sheets at every mip level the game draws them with: no opaque texel within a texel of the
+// smallest level (4 of the full picture, fewer at the smaller levels) of any cell edge, the sheet's own edges
+// included (the sampler wraps), so that filtering never pulls one figure under another's feet.
+TEST_F(DataFolder, PeopleSheetsKeepAGutterAtEveryCellEdge) {
+  for (const char* sheet : {"passerby1.dds", "passerby2.dds", "passerby3.dds"}) {
+    Image img;
+    ASSERT_EQ(loadImageFile(data(sheet).c_str(), img), 1) << sheet;
+    buildMipChain(img, PEOPLE_SHEET_MIP_LEVELS);
+    ASSERT_EQ(img.levels.size(), static_cast<size_t>(PEOPLE_SHEET_MIP_LEVELS)) << sheet;
+    for (size_t k = 0; k < img.levels.size(); ++k) {
+      const ImageLevel& level = img.levels[k];
+      const uint32_t cell = 128u >> k, gutter = (1u << (PEOPLE_SHEET_MIP_LEVELS - 1)) >> k;
+      ASSERT_EQ(level.width, 2 * cell) << sheet;
+      long inGutter = 0, opaque = 0;
+      uint32_t firstX = 0, firstY = 0;
+      for (uint32_t y = 0; y < level.height; ++y)
+        for (uint32_t x = 0; x < level.width; ++x) {
+          if ((level.argb[size_t(y) * level.width + x] >> 24) == 0) continue;
+          ++opaque;
+          uint32_t cx = x % cell, cy = y % cell;
+          bool nearEdge = cx < gutter || cx >= cell - gutter || cy < gutter || cy >= cell - gutter;
+          if (nearEdge && inGutter++ == 0) firstX = x, firstY = y;
+        }
+      EXPECT_GT(opaque, 0) << sheet << " level " << k;
+      EXPECT_EQ(inGutter, 0) << sheet << " level " << k << ": the first at (" << firstX << ", " << firstY << ")";
+    }
+  }
 }
 
 // What a command prints on standard output.

@@ -193,7 +193,7 @@ void drawPerson(Canvas& c, float cx, float feet, const Person& p, bool back) {
       break;
     default:
       for (int k = -3; k <= 3; ++k)
-        strokeLine(c, hx + k * 2.5f * s, hy - 5 * s, hx + k * 3.6f * s, hy - 13 * s, 2.6f * s, hair);
+        strokeLine(c, hx + k * 2.5f * s, hy - 5 * s, hx + k * 3.4f * s, hy - 9 * s, 2.6f * s, hair);
       fillEllipse(c, hx, hy - 5 * s, hr + 0.5f * s, hr * 0.5f, hair);
       break;
   }
@@ -220,8 +220,9 @@ const Person& personOfSheet(int sheet, int row) {
       {93, 0xe0b090, 0x403830, 0x707478, 0x4a4e52, 0x6a5a44, 0x2a1c14, 0x000000, 3, true, false, 0},
       // A woman in a green jacket and skirt with a bag.
       {94, 0xd8a078, 0x201008, 0x2c8a58, 0x1c5a38, 0x303040, 0x181818, 0xd08020, 4, false, true, 2},
-      // The player: black jacket, orange scarf, spiky hair, taller than the others.
-      {121, 0xe0b090, 0xd0d8e0, 0x202428, 0x101214, 0x4a5038, 0x181818, 0xff7a20, 5, false, false, 3},
+      // The player: black jacket, orange scarf, spiky hair, taller than the others (the tips of the hair
+      // stay inside the cell's gutter).
+      {114, 0xe0b090, 0xd0d8e0, 0x202428, 0x101214, 0x4a5038, 0x181818, 0xff7a20, 5, false, false, 3},
   };
   return people[(sheet - 1) * 2 + row];
 }
@@ -232,10 +233,14 @@ Canvas drawPeopleSheet(int sheet) {
   Canvas c(256, 256, Rgba{0, 0, 0, 0});
   for (int row = 0; row < 2; ++row) {
     const Person& p = personOfSheet(sheet, row);
-    // The quad is 2 units high; a 1.5-unit person fills three quarters of the cell.
-    float feet = row * 128 + 126;
-    drawPerson(c, 64, feet, p, false);
-    drawPerson(c, 192, feet, p, true);
+    // Each figure is drawn in a canvas of its own cell, so nothing reaches a neighbour, and stands inside the
+    // cell's transparent gutter: the quad is 2 units high, so a 1.5-unit person fills three quarters of the cell.
+    for (int column = 0; column < 2; ++column) {
+      Canvas cell(PEOPLE_CELL, PEOPLE_CELL, Rgba{0, 0, 0, 0});
+      drawPerson(cell, PEOPLE_CELL / 2.0f, PEOPLE_CELL - PEOPLE_GUTTER - 1.5f, p, column == 1);
+      for (int y = 0; y < PEOPLE_CELL; ++y)
+        for (int x = 0; x < PEOPLE_CELL; ++x) c.at(column * PEOPLE_CELL + x, row * PEOPLE_CELL + y) = cell.at(x, y);
+    }
   }
   // Fully transparent pixels keep a neutral colour so filtering does not fringe.
   for (Rgba& px : c.px)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/actor.h"
 #include "actors/population.h"
 #include "base/camera.h"
 #include "base/data_files.h"
@@ -151,6 +152,22 @@ int main(int argc, char** argv) {
       {"crowd-plaza", {5.0f, 15.5f, -14.0f}, -0.2f, -0.3f},
   };
   for (const View& v : crowdViews) shoot(v.name, v.eye, v.yaw, v.pitch, drawCrowd);
+
+  // The six figures in a row on the market facing the camera, the five kinds of people and the player, and
+  // the woman in green alone close up at her feet, where a neighbouring cell's picture would show.
+  actorTable = ActorTable{};
+  for (int kind = 1; kind < ACTOR_KINDS; ++kind) {
+    Actor& a = actorTable.slots[kind];
+    a.kind = kind;
+    a.pos = Vec3{-4.5f + 1.8f * static_cast<float>(kind - 1), 0.0f, -40.0f};
+    a.yaw = 3.1415927f;
+  }
+  shoot("figures", Vec3{0.0f, 1.1f, -45.6f}, 0.0f, -0.03f, drawCrowd);
+  actorTable = ActorTable{};
+  actorTable.slots[1].kind = 5;
+  actorTable.slots[1].pos = Vec3{0.0f, 0.0f, -40.0f};
+  actorTable.slots[1].yaw = 3.1415927f;
+  shoot("figure-feet", Vec3{0.0f, 0.45f, -41.3f}, 0.0f, -0.15f, drawCrowd);
 
   // The four weapon meshes at their draw scales, side on, in front of the market camera.
   for (int slot = 0; slot < MESH_SLOTS; ++slot) loadMesh(MESH_FILES[slot], slot);
