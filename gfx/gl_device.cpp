@@ -4,6 +4,16 @@
 // fixed pools of textures, meshes and fonts, one streaming vertex buffer for
 // draws from user memory, and an off-screen frame with a 16-bit depth buffer
 // that present copies to the window.
+//
+// Small unlit draws from user memory (the effect quads, each with its own
+// world transform) are not sent one by one: consecutive ones that differ
+// only in their world transform and their texture (up to four textures) are
+// gathered, in order, into one triangle list whose vertices carry their own
+// draw's world-view-projection matrix and texture unit, and drawn as one when
+// anything else comes (another kind of draw, a state change, a clear, a read
+// back, present). Each vertex is transformed by the same matrix and each
+// fragment samples the same texture as it would in a draw of its own, and the
+// triangles keep their order, so the pixels are the same.
 #include "gfx/gl_device.h"
 
 #include <epoxy/gl.h>
@@ -32,6 +42,16 @@ layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUv;
+#ifdef BATCHED
+// The world-view-projection matrix of the vertex's own draw, column by
+// column, and the texture unit its draw samples.
+layout(location = 4) in vec4 aWorldViewProj0;
+layout(location = 5) in vec4 aWorldViewProj1;
+layout(location = 6) in vec4 aWorldViewProj2;
+layout(location = 7) in vec4 aWorldViewProj3;
+layout(location = 8) in float aTextureUnit;
+flat out int vTextureUnit;
+#endif
 
 uniform int uScreenSpace;   // x, y in pixels (y down), z depth, w = rhw
 uniform mat4 uWorldViewProj;
@@ -58,7 +78,11 @@ void main() {
     vec2 ndc = vec2(aPosition.x * 2.0 / uViewport.x - 1.0, 1.0 - aPosition.y * 2.0 / uViewport.y);
     clip = vec4(ndc * w, aPosition.z * w, w);
   } else {
+#ifdef BATCHED
+    clip = mat4(aWorldViewProj0, aWorldViewProj1, aWorldViewProj2, aWorldViewProj3) * vec4(aPosition.xyz, 1.0);
+#else
     clip = uWorldViewProj * vec4(aPosition.xyz, 1.0);
+#endif
   }
   // Depth 0..w onto GL's -w..w.
   clip.z = 2.0 * clip.z - clip.w;
@@ -79,6 +103,9 @@ void main() {
     vColor = uHasColor != 0 ? aColor : vec4(1.0);
   }
   vUv = aUv;
+#ifdef BATCHED
+  vTextureUnit = int(aTextureUnit + 0.5);
+#endif
 }
 )";
 
@@ -87,10 +114,19 @@ void main() {
 // from testing depth before shading, so hidden opaque surfaces would all be
 // shaded); and each of those with MODULATE_ONLY for stage 0 as the game sets
 // it, texture times diffuse for colour and alpha alike, which spares every
-// fragment the choice of operation and arguments.
+// fragment the choice of operation and arguments. The gathered draws take
+// the modulating pair built with BATCHED as well: each fragment samples the
+// texture unit of its own draw (one of four; a draw's triangles, and so every
+// 2 by 2 block of fragments, sample one).
 const char* const FRAGMENT_SHADER = R"(
 in vec4 vColor;
 in vec2 vUv;
+#ifdef BATCHED
+flat in int vTextureUnit;
+uniform sampler2D uTexture1;
+uniform sampler2D uTexture2;
+uniform sampler2D uTexture3;
+#endif
 
 uniform sampler2D uTexture;
 uniform int uTextured;
@@ -131,7 +167,21 @@ vec4 stageResult(ivec3 stage, vec4 tex) {
 
 void main() {
   // An empty texture slot reads as white, leaving the diffuse colour as it is.
+#ifdef BATCHED
+  vec4 tex = vec4(1.0);
+  if (uTextured != 0) {
+    if (vTextureUnit == 1)
+      tex = texture(uTexture1, vUv);
+    else if (vTextureUnit == 2)
+      tex = texture(uTexture2, vUv);
+    else if (vTextureUnit == 3)
+      tex = texture(uTexture3, vUv);
+    else
+      tex = texture(uTexture, vUv);
+  }
+#else
   vec4 tex = uTextured != 0 ? texture(uTexture, vUv) : vec4(1.0);
+#endif
 #ifdef MODULATE_ONLY
   // Both the colour and the alpha of stage 0 are texture times diffuse.
   vec4 c = tex * vColor;
@@ -146,13 +196,21 @@ void main() {
 }
 )";
 
-enum Attribute : GLuint { ATTR_POSITION = 0, ATTR_NORMAL = 1, ATTR_COLOR = 2, ATTR_UV = 3 };
+enum Attribute : GLuint {
+  ATTR_POSITION = 0,
+  ATTR_NORMAL = 1,
+  ATTR_COLOR = 2,
+  ATTR_UV = 3,
+  ATTR_WORLD_VIEW_PROJ = 4,  // 4 to 7, gathered draws only
+  ATTR_TEXTURE_UNIT = 8,
+};
 
 struct Uniforms {
   GLint screenSpace, worldViewProj, normalMatrix, viewport, pixelShift, lighting, hasColor;
   GLint materialDiffuse, materialAmbient, materialEmissive, ambient;
   GLint lightToward, lightDiffuse, lightAmbient;
   GLint texture, textured, colorStage, alphaStage, alphaTest, alphaFunc, alphaRef;
+  GLint textureUnits[3];  // uTexture1 to uTexture3 of the gathering programs
 };
 
 // What one draw hands the shaders, as uploaded.
@@ -197,11 +255,33 @@ struct VertexLayout {
   uint32_t size;
 };
 
+// Gathering small draws into one: the texture units a batch samples and
+// what its vertices carry beside the user's bytes.
+constexpr int BATCH_TEXTURES = 4;
+constexpr uint32_t BATCH_MAX_DRAW_VERTICES = 64;  // larger draws go on their own
+constexpr uint32_t BATCH_MAX_STRIDE = 64;
+constexpr uint32_t BATCH_EXTRA_BYTES = 17 * sizeof(float);  // the matrix, then the texture unit
+constexpr size_t BATCH_BYTES = 1 << 20;
+
+// The draws gathered so far: what they share, and their vertices as one
+// triangle list in batchVertices.
+struct Batch {
+  uint32_t vertices;  // 0 when none is gathered
+  uint32_t fvf, stride;
+  int program;                         // index in DeviceState.programs
+  DrawUniforms uniforms;               // what every draw of it hands the shaders, its matrices left 0
+  TextureId textures[BATCH_TEXTURES];  // by unit
+  int textureCount;
+};
+
 struct DeviceState {
   int up;
-  // With the alpha test and without it, for any stage 0; and the same two
-  // for stage 0 modulating texture and diffuse.
-  Program programs[4];
+  // With the alpha test and without it, for any stage 0; the same two for
+  // stage 0 modulating texture and diffuse; and those two again for gathered draws.
+  Program programs[6];
+  Batch batch;
+  GLuint boundUnits[BATCH_TEXTURES];  // the textures bound to units 1 to 3 (0 unused)
+  int batchAttributesOn;              // the stream's gathered-draw attributes are enabled
   const Program* current;
   GLuint boundTexture;  // the texture bound to unit 0
   // The shortcuts turned off, as a reference for them (glDeviceReferenceDraws):
@@ -242,6 +322,13 @@ struct DeviceState {
 };
 
 DeviceState dev = {};
+int gatherDraws = 1;     // glDeviceBatchDraws
+uint32_t drawsSent = 0;  // glDeviceDrawsSent
+uint8_t batchVertices[BATCH_BYTES];
+
+// Draws what has been gathered; every call that changes GL's state or reads
+// what was drawn comes after it.
+void flushBatch();
 FontSlot fonts[GFX_MAX_FONTS + 1];  // index = FontId
 VertexScreen textQuads[FONT_MAX_QUADS * 4];
 VertexScreen textTriangles[FONT_MAX_QUADS * 6];
@@ -512,19 +599,24 @@ int stageModulatesOnly() {
          modulates(st[TSS_ALPHAOP], st[TSS_ALPHAARG1], st[TSS_ALPHAARG2]);
 }
 
-// Chooses the program for a draw in format fvf and hands it what changed
-// since its last draw. A program keeps its uniforms between uses, so each
-// program remembers the values it holds; a driver then revalidates only the
-// stages whose values moved.
-void prepareDraw(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
-  updateTransforms();
+// The program for a draw in format fvf, as an index in DeviceState.programs:
+// 0 and 1 for any stage 0, 2 and 3 for stage 0 modulating, 4 and 5 for
+// gathered draws (which always modulate); the even ones may discard.
+int programFor(uint32_t fvf, TextureId texture, int vertexAlphaOne, int gathered) {
   const int modulateOnly = stageModulatesOnly() && !dev.generalShaders;
-  Program* program = &dev.programs[(drawMayDiscard(fvf, texture, vertexAlphaOne) ? 0 : 1) + (modulateOnly ? 2 : 0)];
+  const int base = gathered ? 4 : modulateOnly ? 2 : 0;
+  return base + (drawMayDiscard(fvf, texture, vertexAlphaOne) ? 0 : 1);
+}
+
+// Makes `program` current and hands it what changed since its last draw,
+// and binds `tex` to unit 0. A program keeps its uniforms between uses, so
+// each program remembers the values it holds; a driver then revalidates only
+// the stages whose values moved.
+void sendDraw(Program* program, const DrawUniforms& now, GLuint tex) {
   if (program != dev.current || dev.referenceDraws) {
     glUseProgram(program->id);
     dev.current = program;
   }
-  const DrawUniforms now = gatherUniforms(fvf, texture);
   DrawUniforms& held = program->held;
   const int fresh = !program->holdsValues;
   program->holdsValues = 1;
@@ -555,7 +647,6 @@ void prepareDraw(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
   if (changed(now.alphaFunc, held.alphaFunc, fresh)) glUniform1i(u.alphaFunc, now.alphaFunc);
   if (changed(now.alphaRef, held.alphaRef, fresh)) glUniform1i(u.alphaRef, now.alphaRef);
 
-  const GLuint tex = now.textured ? dev.textures[texture] : 0;
   if (tex != dev.boundTexture || dev.referenceDraws) {
     glBindTexture(GL_TEXTURE_2D, tex);
     dev.boundTexture = tex;
@@ -563,6 +654,14 @@ void prepareDraw(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
   // Depth writes stay on for everything, blended sprites included; only a
   // clear touches the mask, and it leaves it on.
   if (dev.referenceDraws) glDepthMask(GL_TRUE);
+}
+
+// Chooses the program for one draw of its own and hands it the device's state.
+void prepareDraw(uint32_t fvf, TextureId texture, int vertexAlphaOne) {
+  updateTransforms();
+  Program* program = &dev.programs[programFor(fvf, texture, vertexAlphaOne, 0)];
+  const DrawUniforms now = gatherUniforms(fvf, texture);
+  sendDraw(program, now, now.textured ? dev.textures[texture] : 0);
 }
 
 // Points the stream's attributes at one vertex layout starting at base.
@@ -594,6 +693,26 @@ void bindStreamLayout(const VertexLayout& l, uint32_t stride, GLintptr base) {
   }
 }
 
+// Points, or turns off, the attributes only gathered draws have: each
+// vertex's matrix and texture unit, after the user's bytes (userStride of them).
+void bindGatheredAttributes(int on, uint32_t userStride, uint32_t stride, GLintptr base) {
+  if (!on) {
+    if (!dev.batchAttributesOn) return;
+    for (GLuint a = ATTR_WORLD_VIEW_PROJ; a <= ATTR_TEXTURE_UNIT; ++a) glDisableVertexAttribArray(a);
+    dev.batchAttributesOn = 0;
+    return;
+  }
+  for (GLuint c = 0; c < 4; ++c) {
+    glEnableVertexAttribArray(ATTR_WORLD_VIEW_PROJ + c);
+    glVertexAttribPointer(ATTR_WORLD_VIEW_PROJ + c, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(base + userStride + 16 * c));
+  }
+  glEnableVertexAttribArray(ATTR_TEXTURE_UNIT);
+  glVertexAttribPointer(ATTR_TEXTURE_UNIT, 1, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                        reinterpret_cast<const void*>(base + userStride + 64));
+  dev.batchAttributesOn = 1;
+}
+
 GLuint compileShader(GLenum type, const char* define, const char* source) {
   const GLuint s = glCreateShader(type);
   const char* const parts[] = {"#version 330 core\n", define, source};
@@ -608,8 +727,8 @@ GLuint compileShader(GLenum type, const char* define, const char* source) {
   return s;
 }
 
-GLuint linkProgram(const char* fragmentDefine) {
-  const GLuint vs = compileShader(GL_VERTEX_SHADER, "", VERTEX_SHADER);
+GLuint linkProgram(const char* vertexDefine, const char* fragmentDefine) {
+  const GLuint vs = compileShader(GL_VERTEX_SHADER, vertexDefine, VERTEX_SHADER);
   const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentDefine, FRAGMENT_SHADER);
   GLuint p = 0;
   if (vs && fs) {
@@ -651,6 +770,9 @@ void findUniforms(GLuint p, Uniforms& u) {
   u.alphaTest = glGetUniformLocation(p, "uAlphaTest");
   u.alphaFunc = glGetUniformLocation(p, "uAlphaFunc");
   u.alphaRef = glGetUniformLocation(p, "uAlphaRef");
+  u.textureUnits[0] = glGetUniformLocation(p, "uTexture1");
+  u.textureUnits[1] = glGetUniformLocation(p, "uTexture2");
+  u.textureUnits[2] = glGetUniformLocation(p, "uTexture3");
 }
 
 GLenum noResetStatus() { return GL_NO_ERROR; }
@@ -731,13 +853,19 @@ int devInit() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version || epoxy_gl_version() < 33 || epoxy_is_desktop_gl() == 0) return 0;
   dev = DeviceState{};
-  const char* const defines[4] = {"#define ALPHA_TEST\n", "", "#define ALPHA_TEST\n#define MODULATE_ONLY\n",
-                                  "#define MODULATE_ONLY\n"};
-  for (int i = 0; i < 4; ++i) {
-    dev.programs[i].id = linkProgram(defines[i]);
+  const char* const defines[6] = {"#define ALPHA_TEST\n",
+                                  "",
+                                  "#define ALPHA_TEST\n#define MODULATE_ONLY\n",
+                                  "#define MODULATE_ONLY\n",
+                                  "#define ALPHA_TEST\n#define MODULATE_ONLY\n#define BATCHED\n",
+                                  "#define MODULATE_ONLY\n#define BATCHED\n"};
+  int linked = 1;
+  for (int i = 0; i < 6; ++i) {
+    dev.programs[i].id = linkProgram(i >= 4 ? "#define BATCHED\n" : "", defines[i]);
     if (dev.programs[i].id) findUniforms(dev.programs[i].id, dev.programs[i].u);
+    linked = linked && dev.programs[i].id;
   }
-  if (!dev.programs[0].id || !dev.programs[1].id || !dev.programs[2].id || !dev.programs[3].id) {
+  if (!linked) {
     for (Program& p : dev.programs)
       if (p.id) glDeleteProgram(p.id);
     return 0;
@@ -765,10 +893,12 @@ int devInit() {
     glUniform2f(p.u.viewport, dev.viewportW, dev.viewportH);
     glUniform2f(p.u.pixelShift, 2.0f * (0.5f - EDGE_BIAS) / dev.viewportW, -2.0f * (0.5f - EDGE_BIAS) / dev.viewportH);
     glUniform1i(p.u.texture, 0);
+    for (int k = 0; k < 3; ++k)
+      if (p.u.textureUnits[k] >= 0) glUniform1i(p.u.textureUnits[k], k + 1);
   }
   dev.current = &dev.programs[1];
+  for (GLuint unit = 0; unit < BATCH_TEXTURES; ++unit) glBindSampler(unit, dev.sampler);
   glActiveTexture(GL_TEXTURE0);
-  glBindSampler(0, dev.sampler);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   setDefaultStates();
@@ -789,6 +919,7 @@ void devReleaseMesh(MeshId mesh);
 
 void releaseAll() {
   if (!dev.up) return;
+  flushBatch();
   for (FontId f = 1; f <= GFX_MAX_FONTS; ++f) devReleaseFont(f);
   for (TextureId t = 1; t <= GFX_MAX_TEXTURES; ++t) devReleaseTexture(t);
   for (MeshId m = 1; m <= GFX_MAX_MESHES; ++m) devReleaseMesh(m);
@@ -825,12 +956,14 @@ void devLightEnable(int index, int on) {
 
 void devSetRenderState(RenderState state, uint32_t value) {
   if (state < 0 || state >= 256) return;
+  flushBatch();
   dev.renderStates[state] = value;
   if (dev.up) applyRenderState(state, value);
 }
 
 void devSetTextureStageState(int stage, TextureStageState type, uint32_t value) {
   if (stage != 0 || type < 0 || type >= 32) return;
+  flushBatch();
   dev.stageStates[type] = value;
   if (dev.up && (type == TSS_MAGFILTER || type == TSS_MINFILTER || type == TSS_MIPFILTER)) applyFilters();
 }
@@ -857,6 +990,7 @@ void devSetVertexFormat(uint32_t fvf) { dev.fvf = fvf; }
 
 void devClearTarget(uint32_t argb, float z) {
   if (!dev.up) return;
+  flushBatch();
   glClearColor(channel(argb, 16), channel(argb, 8), channel(argb, 0), channel(argb, 24));
   glClearDepth(z);
   glDepthMask(GL_TRUE);
@@ -864,7 +998,7 @@ void devClearTarget(uint32_t argb, float z) {
 }
 
 void devBeginScene() {}
-void devEndScene() {}
+void devEndScene() { flushBatch(); }
 
 uint32_t verticesFor(PrimitiveType type, uint32_t count) {
   switch (type) {
@@ -891,35 +1025,20 @@ int vertexAlphasOne(const void* vertices, uint32_t count, uint32_t stride, int c
   return 1;
 }
 
-void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t fvf,
-                      TextureId texture) {
-  if (!dev.up || !vertices || primitiveCount == 0 || primitiveCount > (1u << 24)) return;
-  const VertexLayout layout = layoutOf(fvf);
-  if (layout.position == 0 || stride < layout.size) return;
-  const uint32_t count = verticesFor(type, primitiveCount);
-  const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
-  if (count == 0) return;
-  if (bytes > STREAM_BYTES) {
-    // A list larger than the stream goes in pieces; strips and fans that long are refused.
-    if (type != PRIM_TRIANGLE_LIST) return;
-    const uint32_t perPiece = static_cast<uint32_t>(STREAM_BYTES / (3 * static_cast<GLsizeiptr>(stride)));
-    const uint8_t* at = static_cast<const uint8_t*>(vertices);
-    for (uint32_t done = 0; done < primitiveCount; done += perPiece) {
-      const uint32_t n = primitiveCount - done < perPiece ? primitiveCount - done : perPiece;
-      drawUserVertices(type, n, at + static_cast<size_t>(done) * 3 * stride, stride, fvf, texture);
-    }
-    return;
-  }
+// Appends `bytes` of vertices in one layout to the stream and returns the
+// index of the first of them. The key names the layout (a format, or a
+// format marked as gathered) and `stride` its vertex size. Hands the driver a
+// fresh store when full, so no draw waits for the GPU to finish with
+// vertices it already has. While the layout stays the same, the vertices
+// land on a whole vertex past where the attributes point, so they need not move.
+GLint streamVertices(const void* vertices, GLsizeiptr bytes, uint32_t key, uint32_t stride, const VertexLayout& layout,
+                     uint32_t userStride) {
   if (dev.boundVao != dev.streamVao || dev.referenceDraws) {
     glBindVertexArray(dev.streamVao);
     glBindBuffer(GL_ARRAY_BUFFER, dev.streamVbo);
     dev.boundVao = dev.streamVao;
   }
-  // Append, and hand the driver a fresh store when full, so no draw waits for
-  // the GPU to finish with vertices it already has. While the format and
-  // stride stay the same, a draw lands on a whole vertex past where the
-  // attributes point and names its first vertex, so they need not move.
-  const int sameLayout = dev.streamFvf == fvf && dev.streamStride == stride && !dev.referenceDraws;
+  const int sameLayout = dev.streamFvf == key && dev.streamStride == stride && !dev.referenceDraws;
   GLintptr offset;
   if (sameLayout) {
     const GLintptr past = dev.streamOffset - dev.streamBase;
@@ -937,13 +1056,130 @@ void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* v
   dev.streamOffset = offset + bytes;
   if (repoint) {
     bindStreamLayout(layout, stride, offset);
-    dev.streamFvf = fvf;
+    bindGatheredAttributes(userStride != stride, userStride, stride, offset);
+    dev.streamFvf = key;
     dev.streamStride = stride;
     dev.streamBase = offset;
   }
-  const GLint first = static_cast<GLint>((offset - dev.streamBase) / stride);
+  return static_cast<GLint>((offset - dev.streamBase) / stride);
+}
+
+// ---- gathering small draws ----
+
+constexpr uint32_t GATHERED = 0x80000000u;  // marks a gathered layout's key
+
+// Draws what has been gathered, as one triangle list with the state its
+// draws shared, and starts afresh.
+void flushBatch() {
+  Batch& b = dev.batch;
+  if (b.vertices == 0) return;
+  const uint32_t stride = b.stride + BATCH_EXTRA_BYTES;
+  const GLint first = streamVertices(batchVertices, static_cast<GLsizeiptr>(b.vertices) * stride, b.fvf | GATHERED,
+                                     stride, layoutOf(b.fvf), b.stride);
+  for (int k = 1; k < b.textureCount; ++k) {
+    const GLuint tex = dev.textures[b.textures[k]];
+    if (dev.boundUnits[k] == tex) continue;
+    glActiveTexture(GL_TEXTURE0 + k);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    dev.boundUnits[k] = tex;
+    glActiveTexture(GL_TEXTURE0);
+  }
+  sendDraw(&dev.programs[b.program], b.uniforms, b.textureCount > 0 ? dev.textures[b.textures[0]] : 0);
+  glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(b.vertices));
+  ++drawsSent;
+  b.vertices = 0;
+  b.textureCount = 0;
+}
+
+// Whether a draw may be gathered: a small unlit fan or list in world space,
+// with stage 0 modulating, while the shortcuts are on.
+int mayGather(PrimitiveType type, uint32_t count, uint32_t stride, uint32_t fvf) {
+  return gatherDraws && !dev.generalShaders && !dev.referenceDraws &&
+         (type == PRIM_TRIANGLE_FAN || type == PRIM_TRIANGLE_LIST) && count <= BATCH_MAX_DRAW_VERTICES &&
+         stride <= BATCH_MAX_STRIDE && stride % 4 == 0 && !(fvf & FVF_XYZRHW) && !dev.renderStates[RS_LIGHTING] &&
+         stageModulatesOnly();
+}
+
+// Adds one draw to the batch (drawing the batch first when the draw cannot
+// join it): its triangles as a list, each vertex followed by the draw's
+// world-view-projection matrix and the unit of its texture.
+void gatherDraw(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride, uint32_t fvf,
+                TextureId texture, const VertexLayout& layout) {
+  updateTransforms();
+  const int alphaOne = layout.colorOffset >= 0 && vertexAlphasOne(vertices, count, stride, layout.colorOffset);
+  const int program = programFor(fvf, texture, alphaOne, 1);
+  DrawUniforms now = gatherUniforms(fvf, texture);
+  std::memset(now.worldViewProj, 0, sizeof now.worldViewProj);
+  std::memset(now.normalMatrix, 0, sizeof now.normalMatrix);
+  const uint32_t listed = type == PRIM_TRIANGLE_FAN ? (count - 2) * 3 : count;
+  const uint32_t size = stride + BATCH_EXTRA_BYTES;
+  Batch& b = dev.batch;
+  int unit = -1;
+  if (b.vertices > 0) {
+    const int same = b.program == program && b.fvf == fvf && b.stride == stride &&
+                     std::memcmp(&b.uniforms, &now, sizeof now) == 0 &&
+                     (static_cast<size_t>(b.vertices) + listed) * size <= BATCH_BYTES;
+    if (same && now.textured) {
+      for (int k = 0; k < b.textureCount && unit < 0; ++k)
+        if (b.textures[k] == texture) unit = k;
+      if (unit < 0 && b.textureCount < BATCH_TEXTURES) unit = b.textureCount++;
+      if (unit >= 0) b.textures[unit] = texture;
+    }
+    if (!same || (now.textured && unit < 0)) flushBatch();
+  }
+  if (b.vertices == 0) {
+    b.program = program;
+    b.fvf = fvf;
+    b.stride = stride;
+    b.uniforms = now;
+    b.textureCount = now.textured ? 1 : 0;
+    b.textures[0] = texture;
+    unit = 0;
+  }
+  if (unit < 0) unit = 0;  // untextured: no unit is sampled
+  const float unitValue = static_cast<float>(unit);
+  const uint8_t* in = static_cast<const uint8_t*>(vertices);
+  uint8_t* out = batchVertices + static_cast<size_t>(b.vertices) * size;
+  for (uint32_t i = 0; i < listed; ++i) {
+    // A fan's triangle t is its first vertex and vertices t + 1 and t + 2.
+    uint32_t from = i;
+    if (type == PRIM_TRIANGLE_FAN) from = i % 3 == 0 ? 0 : i / 3 + i % 3;
+    std::memcpy(out, in + static_cast<size_t>(from) * stride, stride);
+    std::memcpy(out + stride, dev.worldViewProj, 16 * sizeof(float));
+    std::memcpy(out + stride + 16 * sizeof(float), &unitValue, sizeof unitValue);
+    out += size;
+  }
+  b.vertices += listed;
+}
+
+void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t fvf,
+                      TextureId texture) {
+  if (!dev.up || !vertices || primitiveCount == 0 || primitiveCount > (1u << 24)) return;
+  const VertexLayout layout = layoutOf(fvf);
+  if (layout.position == 0 || stride < layout.size) return;
+  const uint32_t count = verticesFor(type, primitiveCount);
+  const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
+  if (count == 0) return;
+  if (mayGather(type, count, stride, fvf)) {
+    gatherDraw(type, count, vertices, stride, fvf, texture, layout);
+    return;
+  }
+  flushBatch();
+  if (bytes > STREAM_BYTES) {
+    // A list larger than the stream goes in pieces; strips and fans that long are refused.
+    if (type != PRIM_TRIANGLE_LIST) return;
+    const uint32_t perPiece = static_cast<uint32_t>(STREAM_BYTES / (3 * static_cast<GLsizeiptr>(stride)));
+    const uint8_t* at = static_cast<const uint8_t*>(vertices);
+    for (uint32_t done = 0; done < primitiveCount; done += perPiece) {
+      const uint32_t n = primitiveCount - done < perPiece ? primitiveCount - done : perPiece;
+      drawUserVertices(type, n, at + static_cast<size_t>(done) * 3 * stride, stride, fvf, texture);
+    }
+    return;
+  }
+  const GLint first = streamVertices(vertices, bytes, fvf, stride, layout, stride);
   prepareDraw(fvf, texture, layout.colorOffset >= 0 && vertexAlphasOne(vertices, count, stride, layout.colorOffset));
   glDrawArrays(glPrimitive(type), first, static_cast<GLsizei>(count));
+  ++drawsSent;
 }
 
 void devDrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
@@ -956,12 +1192,14 @@ void devDrawSubset(MeshId mesh, uint32_t subset) {
   if (!m.vao || subset >= m.subsets.size()) return;
   const MeshSubset& s = m.subsets[subset];
   if (s.faceCount == 0) return;
+  flushBatch();
   if (dev.boundVao != m.vao || dev.referenceDraws) {
     glBindVertexArray(m.vao);
     dev.boundVao = m.vao;
   }
   glVertexAttrib4f(ATTR_COLOR, 1.0f, 1.0f, 1.0f, 1.0f);
   prepareDraw(FVF_MESH, dev.texture, 1);
+  ++drawsSent;
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.faceCount * 3), GL_UNSIGNED_SHORT,
                  reinterpret_cast<const void*>(static_cast<uintptr_t>(s.faceStart) * 3 * sizeof(uint16_t)));
   // A mesh draw leaves its own format current, as the mesh helpers do.
@@ -970,6 +1208,7 @@ void devDrawSubset(MeshId mesh, uint32_t subset) {
 
 PresentResult devPresent() {
   if (!dev.up) return PRESENT_OK;
+  flushBatch();
   const GLint w = static_cast<GLint>(dev.viewportW), h = static_cast<GLint>(dev.viewportH);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.frameBuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -1013,6 +1252,7 @@ uint32_t fullChainLength(uint32_t w, uint32_t h) {
 
 TextureId devCreateTexture(const Image& image, uint32_t mipLevels) {
   if (!dev.up) return 0;
+  flushBatch();
   const uint32_t w = image.width(), h = image.height();
   if (w == 0 || h == 0 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE || wholeLevels(image) == 0) return 0;
   TextureId id = 0;
@@ -1059,6 +1299,11 @@ TextureId devCreateTexture(const Image& image, uint32_t mipLevels) {
 
 void devReleaseTexture(TextureId texture) {
   if (!dev.up || texture <= 0 || texture > GFX_MAX_TEXTURES || !dev.textures[texture]) return;
+  flushBatch();
+  // Deleting unbinds it from every unit.
+  for (GLuint& bound : dev.boundUnits)
+    if (bound == dev.textures[texture]) bound = 0;
+  if (dev.boundTexture == dev.textures[texture]) dev.boundTexture = 0;
   glDeleteTextures(1, &dev.textures[texture]);
   dev.textures[texture] = 0;
   if (dev.texture == texture) dev.texture = 0;
@@ -1076,6 +1321,7 @@ MeshId devCreateMesh(const MeshData& mesh) {
   for (MeshId m = 1; m <= GFX_MAX_MESHES && !id; ++m)
     if (!dev.meshes[m].vao) id = m;
   if (!id) return 0;
+  flushBatch();
   MeshSlot& slot = dev.meshes[id];
   glGenVertexArrays(1, &slot.vao);
   glGenBuffers(1, &slot.vbo);
@@ -1114,6 +1360,7 @@ void devReleaseMesh(MeshId mesh) {
   if (!dev.up || mesh <= 0 || mesh > GFX_MAX_MESHES) return;
   MeshSlot& m = dev.meshes[mesh];
   if (!m.vao) return;
+  flushBatch();
   glBindVertexArray(dev.streamVao);
   dev.boundVao = dev.streamVao;
   glDeleteBuffers(1, &m.vbo);
@@ -1204,6 +1451,7 @@ int glDeviceReadPixels(int x, int y, int w, int h, uint32_t* argbOut) {
   if (!dev.up || !argbOut || w <= 0 || h <= 0 || x < 0 || y < 0) return 0;
   const int vw = static_cast<int>(dev.viewportW), vh = static_cast<int>(dev.viewportH);
   if (x + w > vw || y + h > vh) return 0;
+  flushBatch();
   glFinish();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.frameBuffer);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -1224,6 +1472,7 @@ int glDeviceReadPixels(int x, int y, int w, int h, uint32_t* argbOut) {
 void glDeviceInjectReset() { dev.resetInjected = 1; }
 
 void glDeviceReferenceDraws(int generalShaders, int uploadEverything) {
+  flushBatch();
   dev.generalShaders = generalShaders ? 1 : 0;
   dev.referenceDraws = uploadEverything ? 1 : 0;
 }
@@ -1237,3 +1486,10 @@ int rendererIsSoftware(const char* renderer) {
   lower[n] = '\0';
   return std::strstr(lower, "llvmpipe") || std::strstr(lower, "softpipe") || std::strstr(lower, "swrast");
 }
+
+void glDeviceBatchDraws(int on) {
+  flushBatch();
+  gatherDraws = on ? 1 : 0;
+}
+
+uint32_t glDeviceDrawsSent() { return drawsSent; }

@@ -27,5 +27,14 @@ void glDeviceInjectReset();
 // the same pixels; tests and benchmarks compare them. (0, 0) is the default.
 void glDeviceReferenceDraws(int generalShaders, int uploadEverything);
 
+// Gathering on (1, the default) or off (0): small unlit draws from user
+// memory that differ only in their world transform and texture (up to four
+// textures) are gathered in order into one draw, each vertex carrying its
+// own draw's matrix and texture unit; off, every draw is sent on its own.
+// Both ways draw the same pixels. The reference (uploadEverything) gathers none.
+void glDeviceBatchDraws(int on);
+// How many draws the device has handed GL so far (gathered ones as one).
+uint32_t glDeviceDrawsSent();
+
 // 1 when a GL renderer string names a software rasterizer (llvmpipe, softpipe, swrast).
 int rendererIsSoftware(const char* renderer);

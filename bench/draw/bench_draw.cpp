@@ -11,14 +11,16 @@
 // setting, each with its own world transform). Each game frame runs three
 // ways: as the device and the drawing code draw it; with the general shaders
 // (any stage 0 operation) in place of those made for stage 0 modulating
-// texture and diffuse; and on the reference path, whole figures (not trimmed
-// to the parts of their pictures that show) and the general shaders with
-// every uniform uploaded and everything bound again on every draw, as the
-// device drew before its shortcuts. The full load also runs with whole
-// figures and the device's shortcuts, as it was drawn before the trimming. The table at the end gives
-// each median: wall clock, main-thread processor time and the processor time
-// of all threads (the rasterizer's included), with wall clock and all-thread
-// time over the floor's.
+// texture and diffuse; and on the reference path: whole figures (not
+// trimmed to the parts of their pictures that show), every effect quad its
+// own draw (none gathered), the general shaders, every uniform uploaded and
+// everything bound again on every draw, as the device drew before its
+// shortcuts. The full load also runs with whole figures, with nothing
+// gathered, and with neither (plain: as it was drawn before both), the
+// device's other shortcuts on. The table at the end gives each median: wall
+// clock, main-thread processor time and the processor time of all threads
+// (the rasterizer's included), with wall clock and all-thread time over the
+// floor's.
 //
 //   DISPLAY=:112 build/release/bench/draw/bench_draw
 #include <SDL.h>
@@ -288,10 +290,11 @@ int bringGameUp() {
 
 enum Scene { TITLE, EMPTY_PLAYING, FULL_LOAD };
 // As the device and the drawing code draw; the same with whole figures (not
-// trimmed to the parts of their pictures that show); with the general
-// shaders only; with whole figures, the general shaders and every uniform
-// uploaded on every draw, as before the shortcuts.
-enum Path { DEVICE, WHOLE_FIGURES, GENERAL_SHADERS, REFERENCE };
+// trimmed to the parts of their pictures that show); with no draws gathered;
+// with neither; with the general shaders only; and with whole figures, no
+// draws gathered, the general shaders and every uniform uploaded on every
+// draw, as before the shortcuts.
+enum Path { DEVICE, WHOLE_FIGURES, UNGATHERED, PLAIN, GENERAL_SHADERS, REFERENCE };
 
 void gameFrame(benchmark::State& state, Scene scene, Path path) {
   if (!gameUp) {
@@ -300,7 +303,8 @@ void gameFrame(benchmark::State& state, Scene scene, Path path) {
   }
   SDL_GL_MakeCurrent(gameWindow, gameContext);
   glDeviceReferenceDraws(path == GENERAL_SHADERS || path == REFERENCE, path == REFERENCE);
-  setFigureTrimming(path == DEVICE || path == GENERAL_SHADERS);
+  setFigureTrimming(path == DEVICE || path == UNGATHERED || path == GENERAL_SHADERS);
+  glDeviceBatchDraws(path == DEVICE || path == WHOLE_FIGURES || path == GENERAL_SHADERS);
   gameState.screen = scene == TITLE ? SCREEN_TITLE : SCREEN_PLAYING;
   camera = MARKET;
   frameClock.fps = 20;
@@ -322,6 +326,7 @@ void gameFrame(benchmark::State& state, Scene scene, Path path) {
   countAllThreads(state, start);
   glDeviceReferenceDraws(0, 0);
   setFigureTrimming(1);
+  glDeviceBatchDraws(1);
 }
 
 // Collects each benchmark's median and prints them over the floor's at the end.
@@ -374,6 +379,8 @@ BENCHMARK_CAPTURE(gameFrame, fullLoad_device, FULL_LOAD, DEVICE)->Unit(benchmark
 BENCHMARK_CAPTURE(gameFrame, fullLoad_wholeFigures, FULL_LOAD, WHOLE_FIGURES)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, fullLoad_ungathered, FULL_LOAD, UNGATHERED)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(gameFrame, fullLoad_plain, FULL_LOAD, PLAIN)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(gameFrame, fullLoad_generalShaders, FULL_LOAD, GENERAL_SHADERS)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();

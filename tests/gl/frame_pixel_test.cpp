@@ -1,10 +1,11 @@
 // Whole frames of the game, started on its own data folder, drawn the way
 // the device and the drawing code draw them (figures trimmed to the parts of
-// their pictures that show, runs of effect quads batched into one draw) and
+// their pictures that show, runs of effect quads gathered into one draw) and
 // the plain way (whole figures, every quad its own draw): the title, the
 // empty playing screen, the full load (500 people, 500 decals, 300
-// particles) and a bomb going off among the crowd give the same picture
-// either way, but for the last bit of rounding (see expectSamePicture).
+// particles) and a bomb going off among the crowd give the same pixels
+// gathered or not, and the same picture trimmed or not but for the last bit
+// of rounding (see expectSamePicture).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -75,6 +76,7 @@ class FramePixels : public ::testing::Test {
   }
   void TearDown() override {
     setFigureTrimming(1);
+    glDeviceBatchDraws(1);
     if (up_) {
       shutDown();
       platform->destroyWindow();
@@ -82,27 +84,43 @@ class FramePixels : public ::testing::Test {
   }
 
   // Renders the frame as it stands, the random generator put back after,
-  // and reads it back.
-  static std::vector<uint32_t> drawn(int trimAndBatch) {
-    setFigureTrimming(trimAndBatch);
+  // and reads it back; `draws` is how many draws the device sent GL for it.
+  static std::vector<uint32_t> drawn(int trim, int gather, uint32_t* draws = nullptr) {
+    setFigureTrimming(trim);
+    glDeviceBatchDraws(gather);
     const uint32_t generator = randomState();
+    const uint32_t before = glDeviceDrawsSent();
     renderFrame();
+    if (draws) *draws = glDeviceDrawsSent() - before;
     seedRandom(generator);
     std::vector<uint32_t> px(static_cast<size_t>(WIDTH) * HEIGHT);
     EXPECT_TRUE(glDeviceReadPixels(0, 0, WIDTH, HEIGHT, px.data()));
     return px;
   }
 
-  // The frame drawn both ways. A trimmed figure's triangles are not the
-  // whole quad's, so the rasterizer's rounding of the texture coordinates it
-  // interpolates differs in the last bit now and then: a pixel may come out
-  // one step apart in a channel, and a filtered edge texel whose alpha lies
-  // at the alpha test's threshold may fall on the other side of it. Anything
-  // the trimming cut away that could show would differ by far more, over
-  // whole rows of pixels. Returns the plain picture.
-  static std::vector<uint32_t> expectSamePicture(const char* scene) {
-    const std::vector<uint32_t> plain = drawn(0);
-    const std::vector<uint32_t> fast = drawn(1);
+  // The frame drawn three ways. Gathering the draws changes no pixel. A
+  // trimmed figure's triangles are not the whole quad's, so the rasterizer's
+  // rounding of the texture coordinates it interpolates differs in the last
+  // bit now and then: a pixel may come out a step or two apart in a channel,
+  // and a filtered edge texel whose alpha lies at the alpha test's threshold
+  // may fall on the other side of it. Anything the trimming cut away that
+  // could show would differ by far more, over whole rows of pixels. Returns
+  // the plain picture; `draws` gets the draws sent plain and gathered.
+  static std::vector<uint32_t> expectSamePicture(const char* scene, uint32_t* draws = nullptr) {
+    uint32_t plainDraws = 0, gatheredDraws = 0;
+    const std::vector<uint32_t> plain = drawn(0, 0, &plainDraws);
+    const std::vector<uint32_t> gathered = drawn(0, 1, &gatheredDraws);
+    const std::vector<uint32_t> fast = drawn(1, 1);
+    if (draws) {
+      draws[0] = plainDraws;
+      draws[1] = gatheredDraws;
+    }
+    int gatheredDiffer = 0;
+    for (size_t i = 0; i < plain.size(); ++i)
+      if (plain[i] != gathered[i] && gatheredDiffer++ < 4)
+        ADD_FAILURE() << scene << " gathered: pixel " << i % WIDTH << "," << i / WIDTH << std::hex << " 0x"
+                      << gathered[i] << " drawn plain 0x" << plain[i];
+    EXPECT_EQ(gatheredDiffer, 0) << scene;
     int differ = 0, farApart = 0, worst = 0;
     for (size_t i = 0; i < plain.size(); ++i) {
       if (plain[i] == fast[i]) continue;
@@ -115,7 +133,8 @@ class FramePixels : public ::testing::Test {
       if (d > 2 && farApart++ < 8)
         std::printf("%s: pixel %zu,%zu 0x%08X, drawn plain 0x%08X\n", scene, i % WIDTH, i / WIDTH, fast[i], plain[i]);
     }
-    std::printf("%s: %d pixels differ, %d by more than two steps, at most %d\n", scene, differ, farApart, worst);
+    std::printf("%s: %u draws plain, %u gathered; trimmed, %d pixels differ, %d by more than two steps, at most %d\n",
+                scene, plainDraws, gatheredDraws, differ, farApart, worst);
     EXPECT_LE(differ, WIDTH * HEIGHT / 500) << scene;
     EXPECT_LE(farApart, 4) << scene;
     return plain;
@@ -176,8 +195,13 @@ TEST_F(FramePixels, TitleEmptyPlayingFullLoadAndABombAreTheSameEitherWay) {
     p.color = {255, 255, 255, 160};
     p.life = -1;
   }
-  const std::vector<uint32_t> full = expectSamePicture("full load");
+  uint32_t draws[2] = {0, 0};
+  const std::vector<uint32_t> full = expectSamePicture("full load", draws);
   EXPECT_GT(changed(full, empty), WIDTH * HEIGHT / 10);
+  // Each decal and particle its own draw plain; gathered, a few draws for
+  // them all (the decals' two textures alternate, the particles' three come in runs).
+  EXPECT_GT(draws[0], 800u);
+  EXPECT_LT(draws[1], draws[0] - 780u);
 
   // A game played for a while, then a bomb lying ahead of the camera at its
   // fuse: the frames of its blast, smoke and blood.

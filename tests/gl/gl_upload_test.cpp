@@ -5,7 +5,9 @@
 // shaders and uploads and binds everything again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "gfx/device.h"
@@ -206,6 +208,63 @@ TEST_F(UploadTest, ChangedOnlyUploadsAndModulatingShadersDrawTheSamePixelsAsTheR
   gfx->releaseTexture(red_);
   gfx->releaseTexture(halfGreen_);
   gfx->releaseTexture(blue_);
+}
+
+// Gathered draws keep their order and their own texture and matrix: many
+// overlapping half-transparent quads (fans and lists) cycling through six
+// textures, more than a batch can hold, with a change of alpha reference
+// between them, blend exactly as they do drawn one by one, in far fewer draws.
+TEST_F(UploadTest, GatheredDrawsBlendInOrderWithTheirOwnTexturesAndMatrices) {
+  TextureId textures[6];
+  for (int t = 0; t < 6; ++t) {
+    textures[t] = gfx->createTexture(solidImage(8, 0x90000000u | (0x2A1F37u * static_cast<uint32_t>(t + 1))), 0);
+    ASSERT_NE(textures[t], 0);
+  }
+  auto frame = [&](int gather) {
+    glDeviceBatchDraws(gather);
+    gfx->clear(NIGHT, 1.0f);
+    gfx->setTransform(TRANSFORM_PROJECTION, matrixPerspectiveFovLH(1.3089967f, 1.3333334f, 0.1f, 150.0f));
+    gfx->setTransform(TRANSFORM_VIEW, matrixIdentity());
+    gfx->setRenderState(RS_LIGHTING, 0);
+    gfx->setVertexFormat(FVF_POS_COLOR_TEX);
+    const uint32_t before = glDeviceDrawsSent();
+    VertexPosColorTex q[4], list[6];
+    for (int i = 0; i < 120; ++i) {
+      if (i == 60) gfx->setRenderState(RS_ALPHAREF, 100);
+      quadAt(q, 0.5f, 0xC0FFFFFFu);
+      gfx->setTexture(0, textures[(i * 5) % 6]);
+      const float x = -3.0f + 0.05f * static_cast<float>(i), y = std::sin(static_cast<float>(i)) * 1.5f;
+      gfx->setTransform(TRANSFORM_WORLD, matrixMultiply(matrixRotationZ(0.3f * static_cast<float>(i)),
+                                                        matrixTranslation(x, y, 6.0f - 0.01f * static_cast<float>(i))));
+      if (i % 3) {
+        gfx->drawPrimitiveUP(PRIM_TRIANGLE_FAN, 2, q, sizeof q[0]);
+      } else {
+        const int fan[6] = {0, 1, 2, 0, 2, 3};
+        for (int k = 0; k < 6; ++k) list[k] = q[fan[k]];
+        gfx->drawPrimitiveUP(PRIM_TRIANGLE_LIST, 2, list, sizeof list[0]);
+      }
+    }
+    gfx->setRenderState(RS_ALPHAREF, 1);
+    const uint32_t draws = glDeviceDrawsSent() - before;
+    glDeviceBatchDraws(1);
+    return std::make_pair(pixels(0, 0, 800, 600), draws);
+  };
+  const auto [plain, plainDraws] = frame(0);
+  const auto [gathered, gatheredDraws] = frame(1);
+  int differ = 0, shown = 0;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    shown += plain[i] != NIGHT;
+    if (plain[i] != gathered[i] && differ++ < 4)
+      ADD_FAILURE() << "pixel " << i % 800 << "," << i / 800 << std::hex << " 0x" << gathered[i] << " vs 0x"
+                    << plain[i];
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(shown, 800 * 600 / 10);
+  EXPECT_EQ(plainDraws, 120u);
+  // Four textures to a batch: the cycle of six breaks it every fourth new one.
+  EXPECT_LT(gatheredDraws, 50u);
+  EXPECT_GT(gatheredDraws, 2u);
+  for (TextureId t : textures) gfx->releaseTexture(t);
 }
 
 // Making a texture binds it and then none; a draw with the texture bound
