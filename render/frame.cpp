@@ -7,6 +7,7 @@
 #include "gfx/matrix.h"
 #include "render/effects_draw.h"
 #include "render/hud.h"
+#include "render/level_draw.h"
 #include "render/mesh_draw.h"
 #include "render/people_draw.h"
 #include "render/resources.h"

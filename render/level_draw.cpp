@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "gfx/matrix.h"
 #include "readers/file_read.h"
 #include "render/resources.h"
+#include "world/level_file.h"
 
 LevelDrawTable levelDrawTable;  // not digested: device handles
 
@@ -24,33 +26,16 @@ int joinPath(const char* directory, const char* name, char* out, size_t capacity
 
 }  // namespace
 
-int loadLevel(const char* path, int slot, float scale) {
-  if (!validSlot(slot) || !path) return 0;
-  if (levelTable.slots[slot].loaded) return 0;
-  if (std::strlen(path) >= LEVEL_PATH_CAPACITY) return 0;
-  MeshData mesh;
-  if (!loadXFile(path, mesh)) {
-    noteUnusableFile(path, "it does not decode");
-    return 0;
-  }
-  char directory[LEVEL_PATH_CAPACITY];
-  splitPath(path, nullptr, 0, directory, sizeof directory);
-  if (loadLevelMesh(mesh, directory, slot, scale)) return 1;
-  clearReadFailure();
-  noteUnusableFile(path, "a level the game cannot hold (too many triangles, or a vertex out of range)");
-  return 0;
-}
-
-int loadLevelMesh(MeshData& mesh, const char* directory, int slot, float scale) {
-  if (!validSlot(slot) || !directory || !gfx) return 0;
-  if (levelTable.slots[slot].loaded) return 0;
-  if (!scaleLevelMesh(mesh, scale)) return 0;
+int createLevelDraw(int slot) {
+  if (!validSlot(slot) || !gfx) return 0;
+  if (!levelTable.slots[slot].loaded || levelDrawTable.slots[slot].mesh) return 0;
+  const LevelSource& source = levelSourceTable.slots[slot];
+  const MeshData& mesh = source.mesh;
 
   MeshId id = gfx->createMesh(mesh);
   if (!id) return 0;
   LevelDraw& draw = levelDrawTable.slots[slot];
   draw.mesh = id;
-  buildLevel(mesh, slot);
 
   // One texture per kept material, named relative to the mesh's folder; the
   // material colours of the file are not kept.
@@ -60,7 +45,7 @@ int loadLevelMesh(MeshData& mesh, const char* directory, int slot, float scale) 
   for (uint32_t i = 0; i < draw.materialCount; ++i) {
     if (i >= mesh.materials.size() || mesh.materials[i].textureFile.empty()) continue;
     char texturePath[LEVEL_PATH_CAPACITY];
-    if (!joinPath(directory, mesh.materials[i].textureFile.c_str(), texturePath, sizeof texturePath)) continue;
+    if (!joinPath(source.directory, mesh.materials[i].textureFile.c_str(), texturePath, sizeof texturePath)) continue;
     clearReadFailure();
     draw.textures[i] = createTextureFromFile(texturePath, 0);
     if (!draw.textures[i]) noteUnusableFile(texturePath, "the graphics device refused it");
@@ -68,7 +53,7 @@ int loadLevelMesh(MeshData& mesh, const char* directory, int slot, float scale) 
   return 1;
 }
 
-void unloadLevel(int slot) {
+void releaseLevelDraw(int slot) {
   if (!validSlot(slot)) return;
   LevelDraw& draw = levelDrawTable.slots[slot];
   if (draw.mesh) {
@@ -81,7 +66,43 @@ void unloadLevel(int slot) {
       draw.textures[i] = 0;
     }
   }
-  // Nothing is drawn or queried from an unloaded slot.
+  // Nothing is drawn from a released slot.
   draw.materialCount = 0;
-  clearLevel(slot);
+}
+
+int loadDrawnLevel(const char* path, int slot, float scale) {
+  clearReadFailure();
+  if (!loadLevel(path, slot, scale)) {
+    noteUnusableFile(path, "it does not decode");
+    return 0;
+  }
+  if (createLevelDraw(slot)) return 1;
+  unloadLevel(slot);
+  clearReadFailure();
+  noteUnusableFile(path, "the graphics device refused it");
+  return 0;
+}
+
+int loadDrawnLevelMesh(MeshData& mesh, const char* directory, int slot, float scale) {
+  if (!loadLevelMesh(mesh, directory, slot, scale)) return 0;
+  if (createLevelDraw(slot)) return 1;
+  unloadLevel(slot);
+  return 0;
+}
+
+void unloadDrawnLevel(int slot) {
+  releaseLevelDraw(slot);
+  unloadLevel(slot);
+}
+
+void drawLevel(int slot) {
+  if (!validSlot(slot)) return;
+  const Level& level = levelTable.slots[slot];
+  const LevelDraw& draw = levelDrawTable.slots[slot];
+  gfx->setTransform(TRANSFORM_WORLD, matrixTranslation(level.origin.x, level.origin.y, level.origin.z));
+  // An unloaded level has no subsets; an empty texture entry draws untextured.
+  for (uint32_t i = 0; i < draw.materialCount && i < static_cast<uint32_t>(maxLevelMaterials); ++i) {
+    gfx->setTexture(0, draw.textures[i]);
+    gfx->drawSubset(draw.mesh, i);
+  }
 }

@@ -1,15 +1,12 @@
 // The level as it is drawn: its render mesh and one texture per material,
-// made from the same decoded mesh as the level's geometry (world/level.h).
-// loadLevel reads the level file and fills both; drawLevel
-// (render/mesh_draw.h) reads mesh, textures and materialCount here and the
-// origin in levelTable.
+// made from the decoded mesh the world keeps (world/level_file.h) once the
+// level is loaded, and drawn at the level's origin.
 //
-//   unloadLevel(0);
-//   loadLevel(LEVEL_FILE, 0, LEVEL_SCALE);  // base/data_files.h
-//   const Level& level = levelTable.slots[0];
+//   unloadDrawnLevel(0);
+//   loadDrawnLevel(LEVEL_FILE, 0, LEVEL_SCALE);  // loadLevel, then createLevelDraw
+//   drawLevel(0);
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "gfx/device.h"
@@ -17,8 +14,6 @@
 #include "world/level.h"
 
 constexpr int maxLevelMaterials = 8;
-// Paths are built in buffers of this size, terminator included.
-constexpr size_t LEVEL_PATH_CAPACITY = 256;
 
 struct LevelDraw {
   MeshId mesh;                            // the render mesh, owned; 0 when none
@@ -32,15 +27,20 @@ struct LevelDrawTable {
 
 extern LevelDrawTable levelDrawTable;
 
-// 1 when the level was loaded into the (unloaded) slot. Refused, leaving the
-// slot unloaded with nothing created: a loaded slot, a path longer than 255
-// characters, a file that does not read, more than maxLevelTriangles faces, an
-// index past the vertices, a coordinate that is not finite after scaling, or a
-// mesh the device does not take. A texture that does not load stays empty.
-int loadLevel(const char* path, int slot, float scale);
-// The same from a decoded mesh whose texture names are relative to directory
-// (which ends in its separator, or is empty). The vertex positions of mesh are
-// scaled in place.
-int loadLevelMesh(MeshData& mesh, const char* directory, int slot, float scale);
-// Releases the slot's mesh and textures and clears its geometry.
-void unloadLevel(int slot);
+// Makes the slot's render mesh and textures from the loaded level's mesh: 1
+// when made; 0, creating nothing, when the slot holds no level, is drawn
+// already, or the device does not take the mesh. A texture that does not
+// load stays empty (and is noted as unusable).
+int createLevelDraw(int slot);
+// Releases the slot's mesh and textures; the level's geometry stays.
+void releaseLevelDraw(int slot);
+
+// The level's geometry and its drawing together: 1 when both are made;
+// otherwise the slot is left empty and the file is noted as unusable.
+int loadDrawnLevel(const char* path, int slot, float scale);
+// The same from a decoded mesh (world/level_file.h's loadLevelMesh).
+int loadDrawnLevelMesh(MeshData& mesh, const char* directory, int slot, float scale);
+// Releases the drawing, then unloads the geometry.
+void unloadDrawnLevel(int slot);
+// The level of the slot at its origin, each subset with its own texture.
+void drawLevel(int slot);

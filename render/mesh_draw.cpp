@@ -2,7 +2,6 @@
 
 #include "gfx/device.h"
 #include "gfx/matrix.h"
-#include "render/level_draw.h"
 #include "render/resources.h"
 
 namespace {
@@ -36,16 +35,4 @@ void drawMeshUntextured(float x, float y, float z, float rotX, float rotY, float
   if (meshSlot < 0 || meshSlot >= MESH_SLOTS) return;
   gfx->setTransform(TRANSFORM_WORLD, placeMesh(x, y, z, rotX, rotY, rotZ, scale));
   drawSubsets(meshSlot);
-}
-
-void drawLevel(int slot) {
-  if (slot < 0 || slot >= LEVEL_SLOTS) return;
-  const Level& level = levelTable.slots[slot];
-  const LevelDraw& draw = levelDrawTable.slots[slot];
-  gfx->setTransform(TRANSFORM_WORLD, matrixTranslation(level.origin.x, level.origin.y, level.origin.z));
-  // An unloaded level has no subsets; an empty texture entry draws untextured.
-  for (uint32_t i = 0; i < draw.materialCount && i < static_cast<uint32_t>(maxLevelMaterials); ++i) {
-    gfx->setTexture(0, draw.textures[i]);
-    gfx->drawSubset(draw.mesh, i);
-  }
 }

@@ -1,6 +1,6 @@
 // Drawing of meshes subset by subset: the weapon and bullet meshes of
 // meshTable placed by a world transform built from position, three angles and
-// a uniform scale, and the level with its own texture per subset.
+// a uniform scale. The level is drawn by render/level_draw.h.
 //
 //   drawMesh(pos.x, pos.y, pos.z, 0, yaw, 0, 0.2f, TEX_W_C4, MESH_W_C4);
 #pragma once
@@ -12,5 +12,3 @@ void drawMesh(float x, float y, float z, float rotX, float rotY, float rotZ, flo
               int meshSlot);
 // The same with whatever texture the caller has set.
 void drawMeshUntextured(float x, float y, float z, float rotX, float rotY, float rotZ, float scale, int meshSlot);
-// The level of the slot at its origin, each subset with its own texture.
-void drawLevel(int slot);

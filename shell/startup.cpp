@@ -132,8 +132,8 @@ int startUp() {
   if (bindSoundLibrary()) loadSounds();
   reportUnusableFiles();
   for (int slot = 0; slot < MESH_SLOTS; slot++) loadMesh(MESH_FILES[slot], slot);
-  unloadLevel(LEVEL_SLOT);
-  loadLevel(LEVEL_FILE, LEVEL_SLOT, LEVEL_SCALE);
+  unloadDrawnLevel(LEVEL_SLOT);
+  loadDrawnLevel(LEVEL_FILE, LEVEL_SLOT, LEVEL_SCALE);
   reportUnusableFiles();
 
   gameState.screen = SCREEN_TITLE;
@@ -141,7 +141,7 @@ int startUp() {
 }
 
 void shutDown() {
-  unloadLevel(LEVEL_SLOT);
+  unloadDrawnLevel(LEVEL_SLOT);
   releaseMeshes();
   unbindSoundLibrary();
   platform->endTimerPeriod(1);

@@ -2,9 +2,9 @@
 // level mesh, scaled, kept as a triangle table with unit normals, from which
 // the collision structure (world/collision.h) is built. The slot is read-only
 // once built: every collision goes through traceSegment (world/trace.h) and
-// reads normals at the triangle it reports. What the level looks like (its
-// render mesh and textures) is made from the same mesh by render/level_draw.h,
-// whose loadLevel reads the file and fills both.
+// reads normals at the triangle it reports. loadLevel (world/level_file.h)
+// reads the file and keeps the decoded mesh, from which render/level_draw.h
+// makes what the level looks like (its render mesh and textures).
 //
 //   MeshData mesh;                                  // decoded by readers/
 //   if (scaleLevelMesh(mesh, 7.0f) && buildLevel(mesh, 0)) ...

@@ -21,9 +21,8 @@
 #include <vector>
 
 #include "base/data_files.h"
-#include "gfx/recording_device.h"
-#include "render/level_draw.h"
 #include "tests/world/world_fixtures.h"
+#include "world/level_file.h"
 #include "world/trace.h"
 #include "world/trace_reference.h"
 #include "world/vector.h"
@@ -306,7 +305,6 @@ int main(int argc, char** argv) {
   // Whether the level loads is known before the first figure is measured.
   struct stat info;
   const bool present = stat(path.c_str(), &info) == 0;
-  gfx = recordingDevice();
   unloadLevel(0);
   const bool loads = present && loadLevel(path.c_str(), 0, LEVEL_SCALE);
   unloadLevel(0);
@@ -324,7 +322,6 @@ int main(int argc, char** argv) {
   runOn("town", collector);
   if (loads) {
     unloadLevel(0);
-    gfx = recordingDevice();
     if (loadLevel(path.c_str(), 0, LEVEL_SCALE)) runOn("level", collector);
   }
   unloadLevel(0);

@@ -1,6 +1,6 @@
 // Damaged .x files through the level loader: decoded, checked, scaled, the
 // collision structure built and queried, then unloaded. A refused file must
-// leave an empty slot; a loaded one must give every device object back.
+// leave an empty slot; an unloaded one must keep nothing of the file.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,10 +9,9 @@
 #include <cstring>
 
 #include "base/data_files.h"
-#include "gfx/recording_device.h"
 #include "readers/mesh_data.h"
-#include "render/level_draw.h"
 #include "world/level.h"
+#include "world/level_file.h"
 #include "world/trace.h"
 
 namespace {
@@ -20,8 +19,7 @@ namespace {
 char tempPath[64];
 
 // Inputs whose first byte is odd go the whole way through loadLevel from a
-// file; the rest are decoded in memory with textures looked up next to the
-// test fixtures, so texture names in the damaged files can find real pictures.
+// file; the rest are decoded in memory and loaded from the mesh.
 int loadInput(const uint8_t* data, size_t size) {
   if (size > 0 && (data[0] & 1)) {
     FILE* f = std::fopen(tempPath, "wb");
@@ -37,14 +35,12 @@ int loadInput(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gfx = recordingDevice(4096, 0);
   std::snprintf(tempPath, sizeof tempPath, "/tmp/km_level_fuzz_%d.x", static_cast<int>(getpid()));
   std::atexit([] { std::remove(tempPath); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  recordingLog().clearCalls();
   const Level& level = levelTable.slots[0];
   if (loadInput(data, size)) {
     // Queries across the level and through its corners.
@@ -62,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       traceSegment(0, t.p2, t.p0, nullptr, nullptr);
     }
     unloadLevel(0);
-    if (recordingLog().meshCount != 0 || recordingLog().textureCount != 0) std::abort();
-  } else if (level.loaded || levelDrawTable.slots[0].mesh || recordingLog().meshCount || recordingLog().textureCount) {
+    if (level.loaded || !levelSourceTable.slots[0].mesh.vertices.empty()) std::abort();
+  } else if (level.loaded || !levelSourceTable.slots[0].mesh.vertices.empty()) {
     std::abort();
   }
   return 0;

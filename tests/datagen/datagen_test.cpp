@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx/recording_device.h"
 #include "readers/image.h"
 #include "readers/mesh_data.h"
-#include "render/level_draw.h"
 #include "render/resources.h"
 #include "world/level.h"
+#include "world/level_file.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +62,6 @@ class DataFolder : public ::testing::Test {
   }
   static void TearDownTestSuite() { fs::remove_all(root); }
   static fs::path data(const char* rel) { return root / "a" / "datlib" / rel; }
-  void SetUp() override { gfx = recordingDevice(1024, 1024); }
 };
 fs::path DataFolder::root;
 
@@ -290,7 +288,7 @@ TEST_F(DataFolder, DamagedCopiesLeaveTheSlotEmpty) {
   unloadLevel(0);
   ASSERT_EQ(loadLevel(data("map/kmr_vob_map0.x").c_str(), 0, 7.0f), 1);
   EXPECT_LE(levelTable.slots[0].triangleCount, maxLevelTriangles);
-  EXPECT_EQ(levelDrawTable.slots[0].materialCount, 8u);
+  EXPECT_EQ(levelSourceTable.slots[0].mesh.subsets.size(), 8u);
   unloadLevel(0);
 }
 

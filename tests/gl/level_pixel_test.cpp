@@ -81,7 +81,7 @@ TEST_F(GlDeviceTest, LevelIsDrawnTexturedAndLitFromTheCamera) {
     std::fputs(WALL_X, f);
     std::fclose(f);
   }
-  ASSERT_EQ(loadLevel((dir / "wall.x").c_str(), 0, 7.0f), 1);
+  ASSERT_EQ(loadDrawnLevel((dir / "wall.x").c_str(), 0, 7.0f), 1);
   ASSERT_NE(levelDrawTable.slots[0].textures[0], 0);
 
   camera = Camera{{0.0f, 0.0f, -5.0f}, 0.0f, 0.0f, 0.0f};
@@ -98,7 +98,7 @@ TEST_F(GlDeviceTest, LevelIsDrawnTexturedAndLitFromTheCamera) {
   // The wall spans 7 units at 5 ahead: well inside the window, the corners stay night.
   EXPECT_EQ(pixel(5, 5), NIGHT);
 
-  unloadLevel(0);
+  unloadDrawnLevel(0);
   std::filesystem::remove_all(dir);
 }
 

@@ -100,7 +100,7 @@ TEST_F(GlDeviceTest, PavedSquaresShowNoAsphaltAtThePlayersEye) {
       writeSolidBmp(dir / m.textureFile, 128, 128, 128);
   }
   ASSERT_TRUE(sawAsphalt && sawPaving);
-  ASSERT_EQ(loadLevel((dir / "kmr_vob_map0.x").c_str(), 0, 7.0f), 1);
+  ASSERT_EQ(loadDrawnLevel((dir / "kmr_vob_map0.x").c_str(), 0, 7.0f), 1);
 
   for (const View& v : VIEWS) {
     gfx->clear(NIGHT, 1.0f);
@@ -130,7 +130,7 @@ TEST_F(GlDeviceTest, PavedSquaresShowNoAsphaltAtThePlayersEye) {
     EXPECT_GT(paving, 40000) << v.name;
     EXPECT_EQ(asphalt, 0) << v.name << ": first at pixel (" << firstX << ", " << firstY << ") of " << paving;
   }
-  unloadLevel(0);
+  unloadDrawnLevel(0);
   fs::remove_all(dir);
 }
 

@@ -17,10 +17,10 @@ const std::string DATA = std::string(KM_TEST_DATA) + "/world/";
 class LevelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unloadLevel(0);
+    unloadDrawnLevel(0);
     gfx = recordingDevice();
   }
-  void TearDown() override { unloadLevel(0); }
+  void TearDown() override { unloadDrawnLevel(0); }
 };
 
 // A path to the same file padded with "./" to the given length.
@@ -45,7 +45,7 @@ TEST_F(LevelTest, ScaleAppliesToTheTriangleTableAndTheRenderMesh) {
   uploaded.clear();
   gfx = &capture;
   MeshData mesh = meshFromTriangles({{{1, 2, 3}, {0, 0, 1}, {1, 0, 0}}});
-  ASSERT_EQ(loadLevelMesh(mesh, "", 0, 7.0f), 1);
+  ASSERT_EQ(loadDrawnLevelMesh(mesh, "", 0, 7.0f), 1);
   const Level& level = levelTable.slots[0];
   const LevelDraw& draw = levelDrawTable.slots[0];
   EXPECT_EQ(level.triangles[0].p0.x, 7.0f);
@@ -60,7 +60,7 @@ TEST_F(LevelTest, ScaleAppliesToTheTriangleTableAndTheRenderMesh) {
   EXPECT_NE(draw.mesh, 0);
   EXPECT_EQ(level.loaded, 1);
   EXPECT_EQ(level.origin.x, 0.0f);
-  unloadLevel(0);
+  unloadDrawnLevel(0);
   EXPECT_EQ(recordingLog().meshCount, 0u);
 }
 
@@ -70,7 +70,7 @@ TEST_F(LevelTest, NineMaterialsKeepTheFirstEightWithTheirTextures) {
   for (int i = 0; i < 9; ++i) mesh.materials[i].textureFile = "floor.bmp";
   mesh.materials[2].textureFile = "";             // no texture
   mesh.materials[5].textureFile = "missing.bmp";  // fails to load
-  ASSERT_EQ(loadLevelMesh(mesh, DATA.c_str(), 0, 1.0f), 1);
+  ASSERT_EQ(loadDrawnLevelMesh(mesh, DATA.c_str(), 0, 1.0f), 1);
   const Level& level = levelTable.slots[0];
   const LevelDraw& draw = levelDrawTable.slots[0];
   EXPECT_EQ(draw.materialCount, 8u);
@@ -83,7 +83,7 @@ TEST_F(LevelTest, NineMaterialsKeepTheFirstEightWithTheirTextures) {
     }
   }
   EXPECT_EQ(recordingLog().textureCount, 6u);  // the ninth material's texture was never made
-  unloadLevel(0);
+  unloadDrawnLevel(0);
   EXPECT_EQ(recordingLog().textureCount, 0u);
   EXPECT_EQ(recordingLog().meshCount, 0u);
   EXPECT_EQ(draw.materialCount, 0u);
@@ -105,21 +105,21 @@ TEST_F(LevelTest, TextureNamesAreJoinedToTheFolderAndOnlyReadAsPictures) {
     SCOPED_TRACE(c.name);
     MeshData mesh = meshFromTriangles({{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}});
     mesh.materials[0].textureFile = c.texture;
-    ASSERT_EQ(loadLevelMesh(mesh, DATA.c_str(), 0, 1.0f), 1);
+    ASSERT_EQ(loadDrawnLevelMesh(mesh, DATA.c_str(), 0, 1.0f), 1);
     EXPECT_EQ(levelDrawTable.slots[0].textures[0] != 0, c.loads);
-    unloadLevel(0);
+    unloadDrawnLevel(0);
   }
 }
 
 TEST_F(LevelTest, SecondLoadIsRefusedAndLeavesTheFirstIntact) {
   MeshData floor = meshFromTriangles({{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}});
-  ASSERT_EQ(loadLevelMesh(floor, "", 0, 1.0f), 1);
+  ASSERT_EQ(loadDrawnLevelMesh(floor, "", 0, 1.0f), 1);
   const Level& level = levelTable.slots[0];
   const LevelDraw& draw = levelDrawTable.slots[0];
   MeshId first = draw.mesh;
   MeshData other = meshFromTriangles({{{5, 5, 5}, {5, 5, 6}, {6, 5, 5}}, {{1, 1, 1}, {1, 2, 1}, {2, 1, 1}}});
-  EXPECT_EQ(loadLevelMesh(other, "", 0, 1.0f), 0);
-  EXPECT_EQ(loadLevel((DATA + "floor.x").c_str(), 0, 1.0f), 0);
+  EXPECT_EQ(loadDrawnLevelMesh(other, "", 0, 1.0f), 0);
+  EXPECT_EQ(loadDrawnLevel((DATA + "floor.x").c_str(), 0, 1.0f), 0);
   EXPECT_EQ(draw.mesh, first);
   EXPECT_EQ(level.triangleCount, 1);
   EXPECT_EQ(level.triangles[0].p0.x, 0.0f);
@@ -145,7 +145,7 @@ TEST_F(LevelTest, RefusedMeshesLeaveTheSlotEmptyWithNothingCreated) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.mesh.materials[0].textureFile = "floor.bmp";
-    EXPECT_EQ(loadLevelMesh(c.mesh, DATA.c_str(), 0, c.scale), 0);
+    EXPECT_EQ(loadDrawnLevelMesh(c.mesh, DATA.c_str(), 0, c.scale), 0);
     const Level& level = levelTable.slots[0];
     const LevelDraw& draw = levelDrawTable.slots[0];
     EXPECT_EQ(level.loaded, 0);
@@ -156,7 +156,7 @@ TEST_F(LevelTest, RefusedMeshesLeaveTheSlotEmptyWithNothingCreated) {
   }
   // Exactly 1000 faces are taken.
   MeshData full = meshFromTriangles(std::vector<Triangle>(1000, floor));
-  EXPECT_EQ(loadLevelMesh(full, "", 0, 1.0f), 1);
+  EXPECT_EQ(loadDrawnLevelMesh(full, "", 0, 1.0f), 1);
   EXPECT_EQ(levelTable.slots[0].triangleCount, 1000);
 }
 
@@ -167,14 +167,14 @@ TEST_F(LevelTest, DeviceThatRefusesTheMeshIsAFailedLoad) {
   gfx = &refusing;
   MeshData mesh = meshFromTriangles({{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}});
   mesh.materials[0].textureFile = "floor.bmp";
-  EXPECT_EQ(loadLevelMesh(mesh, DATA.c_str(), 0, 1.0f), 0);
+  EXPECT_EQ(loadDrawnLevelMesh(mesh, DATA.c_str(), 0, 1.0f), 0);
   EXPECT_EQ(levelTable.slots[0].loaded, 0);
   EXPECT_EQ(recordingLog().textureCount, 0u);
   gfx = recordingDevice();
 }
 
 TEST_F(LevelTest, LoadsAFileWithTexturesNextToIt) {
-  ASSERT_EQ(loadLevel((DATA + "floor.x").c_str(), 0, 7.0f), 1);
+  ASSERT_EQ(loadDrawnLevel((DATA + "floor.x").c_str(), 0, 7.0f), 1);
   const Level& level = levelTable.slots[0];
   const LevelDraw& draw = levelDrawTable.slots[0];
   EXPECT_EQ(level.triangleCount, 2);
@@ -187,12 +187,12 @@ TEST_F(LevelTest, LoadsAFileWithTexturesNextToIt) {
 }
 
 TEST_F(LevelTest, MissingFileAndBadSlotAreFailedLoads) {
-  EXPECT_EQ(loadLevel((DATA + "no_such_level.x").c_str(), 0, 7.0f), 0);
-  EXPECT_EQ(loadLevel((DATA + "floor.x").c_str(), 1, 7.0f), 0);
-  EXPECT_EQ(loadLevel((DATA + "floor.x").c_str(), -1, 7.0f), 0);
+  EXPECT_EQ(loadDrawnLevel((DATA + "no_such_level.x").c_str(), 0, 7.0f), 0);
+  EXPECT_EQ(loadDrawnLevel((DATA + "floor.x").c_str(), 1, 7.0f), 0);
+  EXPECT_EQ(loadDrawnLevel((DATA + "floor.x").c_str(), -1, 7.0f), 0);
   EXPECT_EQ(levelTable.slots[0].loaded, 0);
   EXPECT_EQ(recordingLog().meshCount, 0u);
-  unloadLevel(5);  // ignored
+  unloadDrawnLevel(5);  // ignored
 }
 
 TEST_F(LevelTest, PathLengthsAreCheckedNotCut) {
@@ -200,16 +200,16 @@ TEST_F(LevelTest, PathLengthsAreCheckedNotCut) {
   std::string longest = paddedPath(file, 255), tooLong = paddedPath(file, 256);
   ASSERT_EQ(longest.size(), 255u);
   ASSERT_EQ(tooLong.size(), 256u);
-  EXPECT_EQ(loadLevel(tooLong.c_str(), 0, 1.0f), 0);
+  EXPECT_EQ(loadDrawnLevel(tooLong.c_str(), 0, 1.0f), 0);
   EXPECT_EQ(levelTable.slots[0].loaded, 0);
   // At 255 characters the level loads, but the joined texture path would be
   // longer than 255: the texture stays empty.
-  ASSERT_EQ(loadLevel(longest.c_str(), 0, 1.0f), 1);
+  ASSERT_EQ(loadDrawnLevel(longest.c_str(), 0, 1.0f), 1);
   EXPECT_EQ(levelDrawTable.slots[0].textures[0], 0);
-  unloadLevel(0);
+  unloadDrawnLevel(0);
   // A folder path that leaves exactly room for "floor.bmp" keeps the texture.
   std::string fits = paddedPath(file, 255 - std::strlen("floor.bmp") + std::strlen("floor.x"));
-  ASSERT_EQ(loadLevel(fits.c_str(), 0, 1.0f), 1);
+  ASSERT_EQ(loadDrawnLevel(fits.c_str(), 0, 1.0f), 1);
   EXPECT_NE(levelDrawTable.slots[0].textures[0], 0);
 }
 

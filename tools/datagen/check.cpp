@@ -12,17 +12,16 @@
 #include <vector>
 
 #include "base/data_files.h"
-#include "gfx/recording_device.h"
 #include "readers/file_read.h"
 #include "readers/image.h"
 #include "readers/mesh_data.h"
-#include "render/level_draw.h"
 #include "tools/datagen/coplanar.h"
 #include "tools/datagen/files.h"
 #include "tools/datagen/generate.h"
 #include "tools/datagen/town.h"
 #include "voxlet/wave.h"
 #include "world/level.h"
+#include "world/level_file.h"
 #include "world/trace.h"
 
 namespace {
@@ -111,8 +110,6 @@ int checkDataFolder(const std::string& root) {
       std::fprintf(stderr, "datagen: %s holds no datlib folder\n", root.c_str());
     return 0;
   }
-  gfx = recordingDevice(1024, 1024);
-
   for (const char* file : TEXTURE_FILES) {
     const char* p = dataFileInFolder(file);
     Image img;
@@ -203,12 +200,11 @@ int checkDataFolder(const std::string& root) {
     return 0;
   }
   const Level& level = levelTable.slots[0];
-  const LevelDraw& draw = levelDrawTable.slots[0];
-  std::printf("level   %d triangles, %u materials\n", level.triangleCount, draw.materialCount);
+  const size_t subsets = levelSourceTable.slots[0].mesh.subsets.size();
+  const size_t drawn = subsets < static_cast<size_t>(LEVEL_MAX_MATERIALS) ? subsets : LEVEL_MAX_MATERIALS;
+  std::printf("level   %d triangles, %zu materials\n", level.triangleCount, drawn);
   if (level.triangleCount > LEVEL_MAX_TRIANGLES) r.fail("level has too many triangles");
   if (levelMesh.materials.size() > static_cast<size_t>(LEVEL_MAX_MATERIALS)) r.fail("level has more than 8 materials");
-  for (uint32_t i = 0; i < draw.materialCount; ++i)
-    if (draw.textures[i] == 0) r.fail("level texture " + std::to_string(i) + " did not load");
   // Slopes: faces people stand on (normal within 50 degrees of up) and faces too steep to stand on that are not
   // walls either, where people would slide.
   float steepest = 0;

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   }
   createHudFont(20);
   int ok = 1;
-  if (!loadLevel(LEVEL_FILE, 0, LEVEL_SCALE)) {
+  if (!loadDrawnLevel(LEVEL_FILE, 0, LEVEL_SCALE)) {
     std::fprintf(stderr, "the level does not load\n");
     ok = 0;
   }
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", (out + "/title.png").c_str());
   gfx->present();
 
-  unloadLevel(0);
+  unloadDrawnLevel(0);
   releaseHudFont();
   releaseDevice();
   platform->destroyWindow();
