@@ -12,11 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
 setUpGameRun "$1"
 [ -d "$run/datlib" ] || { echo "FAIL no data folder at $run/datlib"; exit 1; }
-if [ -z "${DISPLAY:-}" ]; then
-  startX 95 || { echo "FAIL no X server"; exit 1; }
-  export DISPLAY=":$displayNumber"
-fi
-keep="${KM_E2E_SHOTS:-}"  # a folder to keep the screenshots in, for looking at them
+useDisplay
 recording="$scratch/out.wav"
 printf '[wave]\nfile = %s\n' "$recording" >"$scratch/alsoft.conf"
 export ALSOFT_DRIVERS=wave ALSOFT_CONF="$scratch/alsoft.conf"
@@ -38,33 +34,17 @@ changed() {
 region="300 200 250 200"
 regionPixels=$((300 * 200))
 
-cd "$run"
 started=$(date +%s.%N)
-"$game" 2>"$scratch/stderr" &
-pid=$!
-box=$(waitWindow D3D 30)
-[ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null
-waitGone D3D 10
-win=$(waitWindow Kestrelmoor 10)
-check "the game window is up" $?
-xdotool windowfocus --sync "$win" 2>/dev/null
-geometry=$(xdotool getwindowgeometry "$win" 2>/dev/null)
-ox=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\1/p')
-oy=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\2/p')
-ox=${ox:-20}
-oy=${oy:-20}
-for _ in $(seq 100); do
-  shot "$scratch/title.png"
-  [ "$(pixel "$scratch/title.png" $((ox + 400)) $((oy + 300)))" != "0 0 0" ] && break
-  sleep 0.1
-done
+startGame || { finish; exit 1; }
+waitFirstFrame
 
-pressKey Return
+startPlaying
+check "Return starts a game" $?
 # The camera glides in behind the player, then stays where it is.
 sleep 3
-pressKey F1
-pressKey Shift_L
-pressKey Control_L
+xdotool key F1
+xdotool key Shift_L
+xdotool key Control_L
 thrown=$(now)
 # The bomb has come to rest long before its fuse of eight seconds runs out.
 sleep 4
@@ -106,15 +86,9 @@ check "the smoke changes $smoke of $regionPixels pixels around the bomb at ${see
 sleep 1
 shot "$scratch/after.png"
 
-pressKey Escape
-waitExit "$pid" 15
-ended=$?
+xdotool key Escape 2>/dev/null
+checkEnd 15
 endedAt=$(now)
-check "Escape ends the program" $ended
-[ "$ended" = 0 ] && pid=
-[ ! -s "$scratch/stderr" ]
-check "nothing was written to standard error" $?
-[ -s "$scratch/stderr" ] && sed 's/^/  stderr: /' "$scratch/stderr"
 
 # The recording: 32-bit float frames from the data chunk, as the sound
 # test checks them; loudness in tenths of a second.
@@ -153,5 +127,5 @@ if [ -n "$dataAt" ] && [ -n "$rate" ] && [ -n "$seen" ]; then
   check "the loudest tenth of a second (mean square $loudest) is at $loudestAt s (the recording began at $offset s), the smoke at $seen s, the quiet before it $quietMedian" $?
 fi
 
-[ -n "$keep" ] && mkdir -p "$keep" && cp "$scratch"/*.png "$keep"/
+keepPictures
 finish

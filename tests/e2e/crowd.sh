@@ -9,44 +9,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
 setUpGameRun "$1"
 [ -d "$run/datlib" ] || { echo "FAIL no data folder at $run/datlib"; exit 1; }
-if [ -z "${DISPLAY:-}" ]; then
-  startX 91 || { echo "FAIL no X server"; exit 1; }
-  export DISPLAY=":$displayNumber"
-fi
-keep="${KM_E2E_SHOTS:-}"
+useDisplay
 
-# Share (0 to 1) of dark pixels (grey level below 15 %) in a rectangle W H X Y.
-darkShare() {
-  convert "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace gray -negate -threshold 85% -format "%[fx:mean]" info:
-}
-# Share of strongly coloured pixels (saturation above 60 %) in a rectangle W H X Y.
-colouredShare() {
-  convert "$1" -crop "${2}x${3}+${4}+${5}" +repage -colorspace HSL -channel G -separate +channel -threshold 60% \
-    -format "%[fx:mean]" info:
-}
+startGame || { finish; exit 1; }
+waitFirstFrame
 
-cd "$run"
-"$game" 2>"$scratch/stderr" &
-pid=$!
-
-box=$(waitWindow D3D 30)
-[ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null
-waitGone D3D 10
-win=$(waitWindow Kestrelmoor 10)
-check "the game window is up" $?
-xdotool windowfocus --sync "$win" 2>/dev/null
-geometry=$(xdotool getwindowgeometry "$win" 2>/dev/null)
-ox=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\1/p')
-oy=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\2/p')
-ox=${ox:-20}
-oy=${oy:-20}
-for _ in $(seq 100); do
-  shot "$scratch/title.png"
-  [ "$(pixel "$scratch/title.png" $((ox + 400)) $((oy + 300)))" != "0 0 0" ] && break
-  sleep 0.1
-done
-
-pressKey Return
+startPlaying
+check "Return starts a game" $?
 # Each frame closes 40 % of the eye's way: a few seconds settle it even at a
 # sanitizer build's frame rate.
 sleep 4
@@ -60,14 +29,7 @@ below=$(colouredShare "$scratch/crowd.png" 200 12 $((ox + 405)) $((oy + 236)))
 greater "$band" 0.02 && greater "$band" "$below"
 check "the crowd stands along the far street (coloured share $band, $below just below)" $?
 
-pressKey Escape
-waitExit "$pid" 10
-ended=$?
-check "Escape ends the program" $ended
-[ "$ended" = 0 ] && pid=
-[ ! -s "$scratch/stderr" ]
-check "nothing was written to standard error" $?
-[ -s "$scratch/stderr" ] && sed 's/^/  stderr: /' "$scratch/stderr"
+endGame 10
 
-[ -n "$keep" ] && mkdir -p "$keep" && cp "$scratch"/*.png "$keep"/
+keepPictures
 finish

@@ -9,11 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
 setUpGameRun "$1"
 [ -d "$run/datlib" ] || { echo "FAIL no data folder at $run/datlib"; exit 1; }
-if [ -z "${DISPLAY:-}" ]; then
-  startX 97 || { echo "FAIL no X server"; exit 1; }
-  export DISPLAY=":$displayNumber"
-fi
-keep="${KM_E2E_SHOTS:-}"  # a folder to keep the screenshots in, for looking at them
+useDisplay
 
 # Pixels that differ clearly between two screenshots in the town ahead: the
 # band of the window from the far houses down to the open square, right of
@@ -26,27 +22,11 @@ changed() {
   echo "${n%%.*}"
 }
 
-cd "$run"
-"$game" 2>"$scratch/stderr" &
-pid=$!
-box=$(waitWindow D3D 30)
-[ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null
-waitGone D3D 10
-win=$(waitWindow Kestrelmoor 10)
-check "the game window is up" $?
-xdotool windowfocus --sync "$win" 2>/dev/null
-geometry=$(xdotool getwindowgeometry "$win" 2>/dev/null)
-ox=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\1/p')
-oy=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\2/p')
-ox=${ox:-20}
-oy=${oy:-20}
-for _ in $(seq 100); do
-  shot "$scratch/title.png"
-  [ "$(pixel "$scratch/title.png" $((ox + 400)) $((oy + 300)))" != "0 0 0" ] && break
-  sleep 0.1
-done
+startGame || { finish; exit 1; }
+waitFirstFrame
 
-pressKey Return
+startPlaying
+check "Return starts a game" $?
 # The glide in behind the player takes the first frames.
 sleep 4
 shot "$scratch/walking-1.png"
@@ -54,7 +34,7 @@ sleep 1
 shot "$scratch/walking-2.png"
 walking=$(changed "$scratch/walking-1.png" "$scratch/walking-2.png")
 
-pressKey F12
+xdotool key F12
 # Those in the air land and slide to rest.
 sleep 3
 shot "$scratch/frozen-1.png"
@@ -67,14 +47,7 @@ check "two screenshots a second apart differ in $walking pixels of the town whil
 [ -n "$frozen" ] && [ "$frozen" -lt $((walking / 5)) ]
 check "after F12 they differ in $frozen pixels there" $?
 
-pressKey Escape
-waitExit "$pid" 10
-ended=$?
-check "Escape ends the program" $ended
-[ "$ended" = 0 ] && pid=
-[ ! -s "$scratch/stderr" ]
-check "nothing was written to standard error" $?
-[ -s "$scratch/stderr" ] && sed 's/^/  stderr: /' "$scratch/stderr"
+endGame 10
 
-[ -n "$keep" ] && mkdir -p "$keep" && cp "$scratch"/*.png "$keep"/
+keepPictures
 finish

@@ -13,36 +13,21 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
 setUpGameRun "$1"
 [ -f "$run/datlib/voxlet.so" ] || { echo "FAIL no sound library at $run/datlib/voxlet.so"; exit 1; }
-if [ -z "${DISPLAY:-}" ]; then
-  startX 92 || { echo "FAIL no X server"; exit 1; }
-  export DISPLAY=":$displayNumber"
-fi
-keep="${KM_E2E_SHOTS:-}"  # a folder to keep the screenshots in, for looking at them
+useDisplay
 recording="$scratch/out.wav"
 printf '[wave]\nfile = %s\n' "$recording" >"$scratch/alsoft.conf"
 export ALSOFT_DRIVERS=wave ALSOFT_CONF="$scratch/alsoft.conf"
 
-cd "$run"
-"$game" 2>"$scratch/stderr" &
-pid=$!
-box=$(waitWindow D3D 30) && xdotool key --window "$box" Return 2>/dev/null
-win=$(waitWindow Kestrelmoor 10)
-check "the game window opens" $?
-xdotool windowfocus --sync "$win" 2>/dev/null
-geometry=$(xdotool getwindowgeometry "$win" 2>/dev/null)
-ox=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\1/p')
-oy=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\2/p')
-ox=${ox:-20}
-oy=${oy:-20}
-sleep 1
-pressKey Return
-sleep 1
+startGame || { finish; exit 1; }
+waitFirstFrame
+startPlaying
+check "Return starts a game" $?
 
 # Walk toward the nearest people for nine seconds, then freeze the crowd.
 xdotool keydown w 2>/dev/null
 sleep 9
 xdotool keyup w 2>/dev/null
-pressKey F12
+xdotool key F12
 sleep 0.5
 shot "$scratch/before.png"
 for _ in 1 2 3 4 5; do
@@ -64,17 +49,8 @@ xdotool keyup ctrl 2>/dev/null
 # The last blood in the air has landed or faded a second later; its marks stay for four seconds.
 sleep 1.2
 shot "$scratch/after.png"
-pressKey Escape
-waitExit "$pid" 15
-ended=$?
-check "Escape ends the program" $ended
-[ "$ended" = 0 ] && pid=
-[ "${exitStatus:-x}" = 0 ]
-check "with exit status 0 (got ${exitStatus:-none})" $?
-[ ! -s "$scratch/stderr" ]
-check "nothing was written to standard error" $?
-[ -s "$scratch/stderr" ] && sed 's/^/  stderr: /' "$scratch/stderr"
-[ -n "$keep" ] && mkdir -p "$keep" && cp "$scratch"/*.png "$keep"/
+endGame 15
+keepPictures
 
 # Shares of coloured pixels: the flash in front of the gun (the shoulder
 # view puts it right of the middle), blood (dark red, unlike the bright red

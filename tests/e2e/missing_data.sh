@@ -14,20 +14,34 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
 setUpGameRun "$1"
 [ -d "$run/datlib" ] || { echo "FAIL no data folder at $run/datlib"; exit 1; }
-if [ -z "${DISPLAY:-}" ]; then
-  startX 91 || { echo "FAIL no X server"; exit 1; }
-  export DISPLAY=":$displayNumber"
-fi
+useDisplay
 headless="$build/tools/headless/kestrelmoor-headless"
 datagen="$build/tools/datagen/kestrelmoor-datagen"
 rounds=1
 sanitizerBuild && rounds=3
 
+# Plays the game briefly in folder $1: Return on the title, the playing
+# screen, Escape. Sets exitStatus (empty when it did not end; the game is
+# then killed).
+playBriefly() {
+  exitStatus=
+  startGameIn "$1" && waitFor 60 "the first frame to be drawn" frameDrawn && startPlaying
+  xdotool key Escape 2>/dev/null
+  if waitExit "$pid" 30; then
+    pid=
+  else
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+    exitStatus=
+  fi
+}
+
 # playCase NAME DIR EXPECTED-STDERR [ROUND]: the game in DIR plays, ends with
 # status 0, and standard error holds exactly the expected text.
 playCase() {
   local name=$1 dir=$2 expected=$3 round=${4:-}
-  playBriefly "$dir" "$scratch/stderr"
+  playBriefly "$dir"
   [ "${exitStatus:-x}" = 0 ]
   check "$name: the game plays and ends with status 0 (got ${exitStatus:-none})${round:+, round $round}" $?
   [ "$(cat "$scratch/stderr")" = "$expected" ]

@@ -9,10 +9,9 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
 setUpGameRun "$1"
-keep="${KM_E2E_SHOTS:-}"
 outer="${DISPLAY:-}"
 
-startX 150 -extension GLX || { echo "FAIL no X server"; exit 1; }
+startX -extension GLX || { echo "FAIL no X server"; exit 1; }
 export DISPLAY=":$displayNumber"
 
 # boxCase NAME PATTERN [VARIABLE=VALUE...]: runs the game on $DISPLAY with
@@ -52,7 +51,7 @@ glxServer=
 if [ -n "$outer" ]; then
   glxDisplay=$outer
 else
-  startX 120 || { echo "FAIL no X server"; exit 1; }
+  startX || { echo "FAIL no X server"; exit 1; }
   glxServer=$startedX
   glxDisplay=":$displayNumber"
 fi
@@ -80,10 +79,14 @@ noBoxCase() {
   [ "$failures" = "$before" ] || sed 's/^/  stderr: /' "$scratch/stderr-nobox"
 }
 
-dead=$(freeDisplay 125)
+# A display number no server holds, nor has a lock or socket for.
+dead=
+for n in $(seq 125 185); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then dead=$n; break; fi
+done
 noBoxCase "no display" "no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set$" NOTHING=
 noBoxCase "a dead display" "cannot open the display :$dead: " "DISPLAY=:$dead"
 noBoxCase "an unknown video driver" "the video driver SDL_VIDEODRIVER=nonsense does not start: " SDL_VIDEODRIVER=nonsense
 
-[ -n "$keep" ] && mkdir -p "$keep" && cp "$scratch"/*.png "$keep"/ 2>/dev/null
+keepPictures
 finish

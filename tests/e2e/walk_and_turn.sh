@@ -9,11 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
 setUpGameRun "$1"
 [ -d "$run/datlib" ] || { echo "FAIL no data folder at $run/datlib"; exit 1; }
-if [ -z "${DISPLAY:-}" ]; then
-  startX 93 || { echo "FAIL no X server"; exit 1; }
-  export DISPLAY=":$displayNumber"
-fi
-keep="${KM_E2E_SHOTS:-}"  # a folder to keep the screenshots in, for looking at them
+useDisplay
 
 # Pixels of the scene (the window less the head-up display's top rows) that
 # differ clearly between two screenshots.
@@ -25,28 +21,12 @@ changed() {
   echo "${n%%.*}"
 }
 
-cd "$run"
-"$game" 2>"$scratch/stderr" &
-pid=$!
-box=$(waitWindow D3D 30)
-[ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null
-waitGone D3D 10
-win=$(waitWindow Kestrelmoor 10)
-check "the game window is up" $?
-xdotool windowfocus --sync "$win" 2>/dev/null
-geometry=$(xdotool getwindowgeometry "$win" 2>/dev/null)
-ox=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\1/p')
-oy=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\2/p')
-ox=${ox:-20}
-oy=${oy:-20}
-for _ in $(seq 100); do
-  shot "$scratch/first.png"
-  [ "$(pixel "$scratch/first.png" $((ox + 400)) $((oy + 300)))" != "0 0 0" ] && break
-  sleep 0.1
-done
+startGame || { finish; exit 1; }
+waitFirstFrame
 
-pressKey Return
-pressKey F12
+startPlaying
+check "Return starts a game" $?
+xdotool key F12
 # The camera glides in behind the player over the first frames; the crowd settles.
 sleep 3
 
@@ -82,14 +62,7 @@ turned=$(changed "$scratch/look-2.png" "$scratch/turned.png")
 [ "${turned:-0}" -gt 20000 ] && [ "$turned" -gt $((4 * ${still:-0} + 1000)) ]
 check "in mouse-look mode the mouse turns the view ($turned pixels changed, $still with no input)" $?
 
-pressKey Escape
-waitExit "$pid" 10
-ended=$?
-check "Escape ends the program" $ended
-[ "$ended" = 0 ] && pid=
-[ ! -s "$scratch/stderr" ]
-check "nothing was written to standard error" $?
-[ -s "$scratch/stderr" ] && sed 's/^/  stderr: /' "$scratch/stderr"
+endGame 10
 
-[ -n "$keep" ] && mkdir -p "$keep" && cp "$scratch"/*.png "$keep"/
+keepPictures
 finish
