@@ -192,6 +192,68 @@ void buildTriangleFrames(int slot) {
   }
 }
 
+namespace {
+
+int fineCoordinate(float v, double origin, double scale) {
+  const double k = (static_cast<double>(v) - origin) * scale;
+  if (!(k >= 1.0)) return 0;
+  if (k >= FINE_SIDE - 1) return FINE_SIDE - 1;
+  return static_cast<int>(k);
+}
+
+// The fine cells each triangle's box reaches, listed per cell in triangle order.
+void buildFineGrid(Level& level) {
+  double lo[2] = {0, 0}, hi[2] = {0, 0};
+  for (int i = 0; i < level.triangleCount; ++i) {
+    const TriangleBox& box = level.boxes[i];
+    lo[0] = i == 0 ? box.lo[0] : std::min<double>(lo[0], box.lo[0]);
+    lo[1] = i == 0 ? box.lo[2] : std::min<double>(lo[1], box.lo[2]);
+    hi[0] = i == 0 ? box.hi[0] : std::max<double>(hi[0], box.hi[0]);
+    hi[1] = i == 0 ? box.hi[2] : std::max<double>(hi[1], box.hi[2]);
+  }
+  level.fineOriginX = lo[0];
+  level.fineOriginZ = lo[1];
+  level.fineScaleX = hi[0] > lo[0] ? FINE_SIDE / (hi[0] - lo[0]) : 0.0;
+  level.fineScaleZ = hi[1] > lo[1] ? FINE_SIDE / (hi[1] - lo[1]) : 0.0;
+  uint8_t listOf[maxLevelTriangles] = {};
+  for (int list = 0; list < OCTANT_LISTS; ++list) {
+    for (int k = 0; k < level.octantCounts[list]; ++k) listOf[level.octantLists[list][k]] = static_cast<uint8_t>(list);
+  }
+  uint32_t count[FINE_SIDE * FINE_SIDE] = {};
+  auto forCells = [&level](int i, auto&& each) {
+    const TriangleBox& box = level.boxes[i];
+    const int c0 = fineColumn(level, box.lo[0]), c1 = fineColumn(level, box.hi[0]);
+    const int r0 = fineRow(level, box.lo[2]), r1 = fineRow(level, box.hi[2]);
+    for (int r = r0; r <= r1; ++r) {
+      for (int c = c0; c <= c1; ++c) each(c + FINE_SIDE * r);
+    }
+  };
+  uint64_t total = 0;
+  for (int i = 0; i < level.triangleCount; ++i) {
+    forCells(i, [&](int f) {
+      ++count[f];
+      ++total;
+    });
+  }
+  level.fineUsable = total <= FINE_ENTRIES;
+  if (!level.fineUsable) return;
+  uint32_t next = 0;
+  for (int f = 0; f < FINE_SIDE * FINE_SIDE; ++f) {
+    level.fineStart[f] = next;
+    next += count[f];
+    count[f] = level.fineStart[f];
+  }
+  level.fineStart[FINE_SIDE * FINE_SIDE] = next;
+  for (int i = 0; i < level.triangleCount; ++i) {
+    forCells(i, [&](int f) { level.fineEntries[count[f]++] = {level.boxes[i], static_cast<uint16_t>(i), listOf[i]}; });
+  }
+}
+
+}  // namespace
+
+int fineColumn(const Level& level, float x) { return fineCoordinate(x, level.fineOriginX, level.fineScaleX); }
+int fineRow(const Level& level, float z) { return fineCoordinate(z, level.fineOriginZ, level.fineScaleZ); }
+
 void buildSearchLayout(int slot) {
   Level& level = levelTable.slots[slot];
   float wx = cellWidth(level.gridExtentX), wz = cellWidth(level.gridExtentZ);
@@ -225,4 +287,5 @@ void buildSearchLayout(int slot) {
     }
   }
   level.cellListStart[(OCTANT_LISTS + 1) * 64] = next;
+  buildFineGrid(level);
 }

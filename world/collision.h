@@ -3,7 +3,8 @@
 // an 8 x 8 grid of cells on the ground plane with one 64-bit cell mask per
 // triangle, and for every triangle the frame that lays it flat with the
 // flattened copy, so the exact segment test is a height crossing and a
-// point-in-triangle test on the ground plane.
+// point-in-triangle test on the ground plane. A finer grid of the triangles'
+// boxes gives a short segment the few candidates whose boxes reach its own.
 //
 // Lists 0-7 hold triangles lying in one octant; list 8 those spread over
 // several octants of y >= 0, list 9 the same for y < 0, list 10 the rest.
@@ -21,6 +22,11 @@ void buildCellMasks(int slot);
 void buildTriangleFrames(int slot);
 // The masks rearranged for the search (Level.listMasks, cell lists); after the three above.
 void buildSearchLayout(int slot);
+
+// Column (from x) or row (from z) of a coordinate in the fine grid, 0 to
+// FINE_SIDE - 1; never decreasing as the coordinate grows.
+int fineColumn(const Level& level, float x);
+int fineRow(const Level& level, float z);
 
 // Column (from x) or row (from z) of the grid cell of a coordinate, 0 to 7.
 // The border cells reach out without limit; where the grid has no extent

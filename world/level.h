@@ -53,6 +53,19 @@ struct CellEntry {
   int32_t triangle;
 };
 
+// One entry of a fine cell's list: a triangle whose box reaches the cell,
+// with the box and the octant list that holds it.
+struct FineEntry {
+  TriangleBox box;
+  uint16_t triangle;
+  uint8_t list;
+};
+
+// The fine grid on the ground plane, FINE_SIDE x FINE_SIDE cells over the
+// triangles' extent; its border cells reach out without limit.
+constexpr int FINE_SIDE = 32;
+constexpr int FINE_ENTRIES = 32768;
+
 struct Level {
   Triangle triangles[maxLevelTriangles];  // scaled, in the mesh's face order
   Vec3 normals[maxLevelTriangles];        // unit; zero for a degenerate face
@@ -82,6 +95,15 @@ struct Level {
   float cellScaleX, cellScaleZ;  // 1 / cell width, or 0 where the grid has no extent
   uint32_t cellListStart[(OCTANT_LISTS + 1) * 64 + 1];
   CellEntry cellEntries[2 * 64 * maxLevelTriangles];
+  // For fine cell f (column + FINE_SIDE * row), fineEntries from fineStart[f]
+  // to the next start, in ascending triangle order. A segment's grown box
+  // overlaps a triangle's box only where both reach a common fine cell. Not
+  // used when the entries would not fit (fineUsable 0).
+  uint32_t fineStart[FINE_SIDE * FINE_SIDE + 1];
+  FineEntry fineEntries[FINE_ENTRIES];
+  int32_t fineUsable;
+  double fineOriginX, fineOriginZ;
+  double fineScaleX, fineScaleZ;  // fine cells per unit, or 0 where the triangles have no extent
 };
 
 struct LevelTable {

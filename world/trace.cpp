@@ -28,6 +28,9 @@ constexpr double TINY_LENGTH = 1e-15;
 constexpr double TINY_AREA = 1e-30;
 // Beyond this the 32-bit squares overflow and the model says nothing.
 constexpr double MODEL_LIMIT = 1e18;
+// Beyond this many fine cells the walks over whole lists cost less.
+constexpr int FINE_CELLS_GATHERED = 16;
+constexpr int FINE_CANDIDATES = 256;
 
 double dot(const double* row, const double* p) { return row[0] * p[0] + row[1] * p[1] + row[2] * p[2]; }
 
@@ -87,36 +90,45 @@ PolarXZ polarOf(const Vec3& p) {
   return q;
 }
 
-Vec3 turnIntoFrame(const PolarXZ& q, float y, float heading, float tilt) {
-  Vec3 f{q.x, y, q.z};
+// The heading turn of an end's (x, z) pair; the tilt turn follows with its height.
+void turnHeading(const PolarXZ& q, float heading, float& x, float& z) {
+  x = q.x;
+  z = q.z;
   if (!q.zero) {
     float phi = q.phi + -heading;
-    f.x = q.r * std::sin(phi);
-    f.z = q.r * std::cos(phi);
+    x = q.r * std::sin(phi);
+    z = q.r * std::cos(phi);
   }
+}
+
+Vec3 turnTilt(float x, float z, float y, float tilt) {
+  Vec3 f{x, y, z};
   rotatePair(f.z, f.y, -tilt);
   return f;
 }
 
-// hitsTriangle with the ends already turned into triangle i's frame.
-int hitsTriangleFramed(const Level& level, int i, const Vec3& s, const Vec3& e, Vec3& point) {
-  float heading = level.frameHeading[i], tilt = level.frameTilt[i];
+// hitsTriangle's crossing with the ends already turned into triangle i's
+// frame, still in that frame (the turns back into level coordinates follow).
+int crossesFlatTriangle(const Level& level, int i, const Vec3& s, const Vec3& e, Vec3& h) {
   const Triangle& flat = level.flatTriangles[i];
   float height = flat.p0.y;
   if ((s.y > height && e.y > height) || (s.y < height && e.y < height)) return 0;
   if (s.y == e.y) return 0;
   float t = std::fabs(s.y - height) / std::fabs(s.y - e.y);
-  Vec3 h{s.x + t * (e.x - s.x), height, s.z + t * (e.z - s.z)};
-  if (!pointInTriangleXZ(h, flat.p0, flat.p1, flat.p2)) return 0;
-  rotatePair(h.z, h.y, tilt);
-  rotatePair(h.x, h.z, heading);
-  point = h;
-  return 1;
+  h = {s.x + t * (e.x - s.x), height, s.z + t * (e.z - s.z)};
+  return pointInTriangleXZ(h, flat.p0, flat.p1, flat.p2);
+}
+
+bool sameBits(const Vec3& a, const Vec3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
 struct NoCounts {
   void listed() {}
   void sharedCell() {}
+  void nearBox() {}
   void nearPlane() {}
   void exactTest() {}
   void hit() {}
@@ -126,6 +138,7 @@ struct Counting {
   TraceCounts& counts;
   void listed() { ++counts.listed; }
   void sharedCell() { ++counts.sharedCell; }
+  void nearBox() { ++counts.nearBox; }
   void nearPlane() { ++counts.nearPlane; }
   void exactTest() { ++counts.exactTests; }
   void hit() { ++counts.hits; }
@@ -138,6 +151,7 @@ struct Search {
   Vec3 s, e;
   PolarXZ ps{}, pe{};
   bool prepared = false;  // ps and pe computed
+  bool vertical = false;  // the ends share their (x, z) pair
   // The ends turned into the frame of the last exact test, reused while the
   // next candidate has the very same angles (floors, parallel walls).
   bool framed = false;
@@ -154,6 +168,8 @@ struct Search {
   int best = -1;
   float bestDistance = 0;
   Vec3 bestPoint{};
+  uint32_t bestHeading = 0, bestTilt = 0;  // the best hit's frame angles
+  Vec3 bestFramed{};                       // and its crossing in that frame
 
   Search(const Level& l, Counter c, const Vec3& start, const Vec3& end) : level(l), counter(c), s(start), e(end) {
     ws[0] = s.x, ws[1] = s.y, ws[2] = s.z;
@@ -260,36 +276,54 @@ struct Search {
   __attribute__((noinline)) void visitNearBox(int i) {
     if (zeroArea(level, i)) return;
     if (modelled) {
+      counter.nearBox();
       double hs, he;
       if (clearOfPlane(i, hs, he) || nearPlaneButNotTaken(i, hs, he)) return;
     }
     counter.exactTest();
     if (!prepared) {
       ps = polarOf(s);
-      // A vertical segment's ends share their (x, z) pair, bit for bit.
-      pe = (std::bit_cast<uint32_t>(e.x) == std::bit_cast<uint32_t>(s.x) &&
-            std::bit_cast<uint32_t>(e.z) == std::bit_cast<uint32_t>(s.z))
-               ? ps
-               : polarOf(e);
+      // A vertical segment's ends share their (x, z) pair, bit for bit, and
+      // so their heading turns.
+      vertical = std::bit_cast<uint32_t>(e.x) == std::bit_cast<uint32_t>(s.x) &&
+                 std::bit_cast<uint32_t>(e.z) == std::bit_cast<uint32_t>(s.z);
+      pe = vertical ? ps : polarOf(e);
       prepared = true;
     }
     float heading = level.frameHeading[i], tilt = level.frameTilt[i];
     uint32_t headingBits = std::bit_cast<uint32_t>(heading), tiltBits = std::bit_cast<uint32_t>(tilt);
     if (!framed || headingBits != framedHeading || tiltBits != framedTilt) {
-      fs = turnIntoFrame(ps, s.y, heading, tilt);
-      fe = turnIntoFrame(pe, e.y, heading, tilt);
+      float sx, sz, ex, ez;
+      turnHeading(ps, heading, sx, sz);
+      if (vertical) {
+        ex = sx;
+        ez = sz;
+      } else {
+        turnHeading(pe, heading, ex, ez);
+      }
+      fs = turnTilt(sx, sz, s.y, tilt);
+      fe = turnTilt(ex, ez, e.y, tilt);
       framed = true;
       framedHeading = headingBits;
       framedTilt = tiltBits;
     }
     Vec3 h;
-    if (!hitsTriangleFramed(level, i, fs, fe, h)) return;
+    if (!crossesFlatTriangle(level, i, fs, fe, h)) return;
     counter.hit();
+    // The best hit's very crossing in the very same frame turns back to the
+    // same point at the same distance, where the first one met stays.
+    if (best >= 0 && headingBits == bestHeading && tiltBits == bestTilt && sameBits(h, bestFramed)) return;
+    const Vec3 framedCrossing = h;
+    rotatePair(h.z, h.y, tilt);
+    rotatePair(h.x, h.z, heading);
     float d = hitDistance(h, s);
     if (best < 0 || d < bestDistance) {
       best = i;
       bestDistance = d;
       bestPoint = h;
+      bestHeading = headingBits;
+      bestTilt = tiltBits;
+      bestFramed = framedCrossing;
     }
   }
 
@@ -347,6 +381,53 @@ struct Search {
     }
   }
 
+  // The same candidates as the walks over lists, in the same order, from
+  // the fine cells the grown box reaches: each triangle of a chosen list
+  // sharing a cell with the segment whose box reaches the grown box, ordered
+  // by its list's place among the lists, then by index (listCount 0: every
+  // triangle, by index). False, having visited nothing, when the box reaches
+  // too many fine cells or more candidates than fit.
+  bool walkFine(const int* lists, int listCount) {
+    if (!level.fineUsable) return false;
+    const int f0 = fineColumn(level, boxLo[0]), f1 = fineColumn(level, boxHi[0]);
+    const int g0 = fineRow(level, boxLo[2]), g1 = fineRow(level, boxHi[2]);
+    if ((f1 - f0 + 1) * (g1 - g0 + 1) > FINE_CELLS_GATHERED) return false;
+    int rank[OCTANT_LISTS];
+    for (int l = 0; l < OCTANT_LISTS; ++l) rank[l] = listCount == 0 ? 0 : -1;
+    for (int k = 0; k < listCount; ++k) rank[lists[k]] = k;
+    uint32_t keys[FINE_CANDIDATES];
+    int n = 0;
+    for (int row = g0; row <= g1; ++row) {
+      for (int column = f0; column <= f1; ++column) {
+        const int f = column + FINE_SIDE * row;
+        for (uint32_t k = level.fineStart[f]; k < level.fineStart[f + 1]; ++k) {
+          const FineEntry& entry = level.fineEntries[k];
+          counter.listed();
+          if (rank[entry.list] < 0) continue;
+          const int i = entry.triangle;
+          const uint64_t cells =
+              static_cast<uint64_t>(level.cellMasks[0][i]) | static_cast<uint64_t>(level.cellMasks[1][i]) << 32;
+          if (!(cells & mask)) continue;
+          counter.sharedCell();
+          if (clearOfBox(entry.box)) continue;
+          if (n == FINE_CANDIDATES) return false;
+          keys[n++] = static_cast<uint32_t>(rank[entry.list]) << 16 | static_cast<uint32_t>(i);
+        }
+      }
+    }
+    for (int k = 1; k < n; ++k) {
+      const uint32_t key = keys[k];
+      int j = k;
+      for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+      keys[j] = key;
+    }
+    for (int k = 0; k < n; ++k) {
+      if (k > 0 && keys[k] == keys[k - 1]) continue;  // reached from several fine cells
+      visitNearBox(static_cast<int>(keys[k] & 0xffff));
+    }
+    return true;
+  }
+
   void walkAll() {
     if (cellCount == 1) return walkCell(OCTANT_LISTS, cells[0]);
     if (cellCount > 1) return walkCells(OCTANT_LISTS);
@@ -389,27 +470,28 @@ void chooseAndWalk(const Level& level, const Vec3& s, const Vec3& e, Search<Coun
     }
   }
 
+  // The lists to walk, in order; none for every triangle in index order.
+  int lists[6];
+  int listCount = 0;
+  auto take = [&](std::initializer_list<int> chosen) {
+    for (int list : chosen) lists[listCount++] = list;
+  };
   if (ySide != 0 && xSide != 0 && zSide != 0) {
     int o = (ySide < 0 ? 4 : 0) + (xSide < 0 ? 2 : 0) + (zSide < 0 ? 1 : 0);
-    search.walk(o);
-    search.walk(o <= 3 ? 8 : 9);
-    search.walk(10);
+    take({o, o <= 3 ? 8 : 9, 10});
   } else if (ySide > 0) {
-    for (int list : {0, 1, 2, 3, 8, 10}) search.walk(list);
+    take({0, 1, 2, 3, 8, 10});
   } else if (ySide < 0) {
-    for (int list : {4, 5, 6, 7, 9, 10}) search.walk(list);
+    take({4, 5, 6, 7, 9, 10});
   } else if (xSide != 0 && zSide != 0) {
     // Ends on both sides of y = 0 in one quadrant: the start's octant first.
     int quadrant = (xSide < 0 ? 2 : 0) + (zSide < 0 ? 1 : 0);
     int first = (s.y < 0 ? 4 : 0) + quadrant;
-    search.walk(first);
-    search.walk(first ^ 4);
-    search.walk(8);
-    search.walk(9);
-    search.walk(10);
-  } else {
-    search.walkAll();
+    take({first, first ^ 4, 8, 9, 10});
   }
+  if (search.walkFine(lists, listCount)) return;
+  if (listCount == 0) return search.walkAll();
+  for (int k = 0; k < listCount; ++k) search.walk(lists[k]);
 }
 
 template <typename Counter>

@@ -14,9 +14,10 @@
 
 #include "world/level.h"
 
-// 1 on a hit. Candidates come from the octant lists and the cell masks; each
-// is tested exactly with segmentHitsTriangle, and of equal distances the one
-// met first in the search order stays.
+// 1 on a hit. Candidates come from the octant lists and the cell masks (for
+// a short segment, gathered from the fine grid of boxes and put in the
+// lists' order); each is tested exactly with segmentHitsTriangle, and of
+// equal distances the one met first in the search order stays.
 int traceSegment(int slot, const Vec3& start, const Vec3& end, int* triangle, Vec3* point);
 
 // The exact test of one segment against triangle i, in level coordinates:
@@ -38,6 +39,7 @@ struct TraceCounts {
   uint64_t queries = 0;
   uint64_t listed = 0;      // candidates walked in the chosen lists
   uint64_t sharedCell = 0;  // of those, sharing a cell with the segment
+  uint64_t nearBox = 0;     // of those, with boxes reaching the segment's, given the plane pre-test
   uint64_t nearPlane = 0;   // of those, not clearly on one side of the plane
   uint64_t exactTests = 0;  // of those, given the exact test
   uint64_t hits = 0;        // exact tests that hit (each one more pair of turns)

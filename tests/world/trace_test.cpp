@@ -202,6 +202,43 @@ TEST_F(TraceTest, OfDuplicatesTheFirstInSearchOrderIsReported) {
   EXPECT_EQ(triangle, 1);
 }
 
+// Two floors sharing a corner and their plane, one inside an octant (list 0)
+// and one reaching over several (list 8): a segment through both meets them
+// at the very same point, and the one met first in the search order is
+// reported: the earlier list's, whatever the indices, or where the ends lie
+// across every axis plane (when every triangle is walked) the lower index.
+// Segments short and long, so that both ways of gathering candidates are taken.
+TEST_F(TraceTest, OfFloorsMetAtOnePointTheFirstInSearchOrderWins) {
+  const Triangle inOctant{{2, 7, 2}, {2, 7, 40}, {40, 7, 2}};
+  const Triangle acrossOctants{{2, 7, 2}, {-30, 7, 60}, {60, 7, -30}};
+  struct Case {
+    const char* name;
+    Vec3 start, end;
+    int byIndex;  // 1 where every triangle is walked in index order
+  } cases[] = {
+      {"short probe above y = 0", {5, 8, 5}, {5, 6, 5}, 0},
+      {"probe across y = 0", {5, 20, 5}, {5, -20, 5}, 0},
+      {"long segment above y = 0", {-50, 30, -40}, {30, 1, 30}, 0},
+      {"long segment across every axis plane", {-50, 30, -40}, {30, -1, 30}, 1},
+  };
+  for (int inOctantFirst = 0; inOctantFirst < 2; ++inOctantFirst) {
+    if (inOctantFirst)
+      ASSERT_EQ(loadTriangles({inOctant, acrossOctants}), 1);
+    else
+      ASSERT_EQ(loadTriangles({acrossOctants, inOctant}), 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inOctantFirst ? ", in-octant floor listed first" : ", listed second"));
+      Vec3 a, b;
+      ASSERT_EQ(segmentHitsTriangle(0, 0, c.start, c.end, &a), 1);
+      ASSERT_EQ(segmentHitsTriangle(0, 1, c.start, c.end, &b), 1);
+      ASSERT_EQ(hitDistance(a, c.start), hitDistance(b, c.start));  // a true tie
+      int triangle = -1;
+      ASSERT_EQ(traceSegment(0, c.start, c.end, &triangle, nullptr), 1);
+      EXPECT_EQ(triangle, c.byIndex ? 0 : (inOctantFirst ? 0 : 1));
+    }
+  }
+}
+
 TEST_F(TraceTest, NearerOfTwoWallsWhateverTheirOrder) {
   auto wall = [](float x) { return Triangle{{x, -10, -10}, {x, 10, -10}, {x, 0, 10}}; };
   struct Case {
@@ -536,7 +573,8 @@ TEST_F(TraceTest, CoordinatesTooLargeForFloatSquaresStillAgree) {
 
 TEST_F(TraceTest, PreTestsSkipMostExactTests) {
   // The pre-tests exist for speed; if they stopped skipping, the exact tests
-  // per vertical probe over the town would grow to every candidate sharing a cell.
+  // per vertical probe over the town would grow to every candidate whose box
+  // reaches the probe's.
   ASSERT_EQ(loadTriangles(townTriangles()), 1);
   TraceCounts counts;
   std::mt19937 rng(5);
@@ -546,7 +584,10 @@ TEST_F(TraceTest, PreTestsSkipMostExactTests) {
     traceSegmentCounted(0, {x, 1000, z}, {x, -1000, z}, nullptr, nullptr, counts);
   }
   EXPECT_EQ(counts.queries, 1000u);
-  EXPECT_GT(counts.sharedCell, 10 * counts.exactTests);
+  // About one in five candidates sharing a cell gets the exact test; without
+  // the plane or the inside pre-test it would be about two in five.
+  EXPECT_GT(counts.sharedCell, 4 * counts.exactTests);
+  EXPECT_GT(counts.nearBox, counts.exactTests);
   EXPECT_GE(counts.exactTests, counts.hits);
   EXPECT_GE(counts.hits, 1000u);
 }
