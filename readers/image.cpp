@@ -154,9 +154,10 @@ int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
   // Every row is there: the pixels from the offset on fill the whole picture.
   const uint64_t stride = (uint64_t(info.width) * info.bpp + 31) / 32 * 4;
   if (info.offset < 14 + hsz) return failRead("a BMP whose pixels start inside its header");
-  if (uint64_t(info.offset) + stride * info.height > size)
+  const uint64_t needed = uint64_t(info.offset) + stride * info.height;
+  if (needed > size)
     return failRead("cut short: %u x %u pixels need %llu bytes, the file holds %zu", info.width, info.height,
-                    static_cast<unsigned long long>(uint64_t(info.offset) + stride * info.height), size);
+                    static_cast<unsigned long long>(needed), size);
   if (info.bpp <= 8) {
     // The palette: as many entries as the header counts (0: all the pixel
     // size can name; the core header has no count), of those as many as fit
@@ -179,7 +180,9 @@ int readBmpHeader(const uint8_t* data, size_t size, BmpInfo& info) {
 void decodePlainPixels(const uint8_t* data, const BmpInfo& info, ImageLevel& level) {
   const uint64_t stride = (uint64_t(info.width) * info.bpp + 31) / 32 * 4;
   const uint8_t* palette = data + 14 + info.headerSize;
-  const uint32_t perByte = info.bpp < 8 ? 8 / info.bpp : 1, mask = info.bpp < 8 ? (1u << info.bpp) - 1 : 0xFF;
+  // The header check lets only 1, 4, 8 and 24 bits a pixel through to here.
+  const uint32_t perByte = info.bpp < 8 ? 8 / info.bpp : 1;  // NOLINT(clang-analyzer-core.DivideZero)
+  const uint32_t mask = info.bpp < 8 ? (1u << info.bpp) - 1 : 0xFF;
   for (uint32_t y = 0; y < info.height; ++y) {
     const uint32_t fileRow = info.bottomUp ? info.height - 1 - y : y;
     const uint8_t* row = data + info.offset + fileRow * stride;
@@ -368,9 +371,11 @@ int decodeDds(const uint8_t* data, size_t size, Image& out) {
     const uint32_t w = width >> i ? width >> i : 1, hh = height >> i ? height >> i : 1;
     need += ddsLevelBytes(kind, bytesPerPixel, w, hh);
   }
-  if (need > size - DDS_HEADER_BYTES)
+  if (need > size - DDS_HEADER_BYTES) {
+    const uint64_t needed = need + DDS_HEADER_BYTES;
     return failRead("cut short: %u x %u pixels need %llu bytes, the file holds %zu", width, height,
-                    static_cast<unsigned long long>(need + DDS_HEADER_BYTES), size);
+                    static_cast<unsigned long long>(needed), size);
+  }
 
   Image img;
   img.levels.resize(levels);
@@ -436,7 +441,8 @@ void buildMipChain(Image& image, uint32_t levels) {
           }
         const uint32_t n = (y1 - y0) * (x1 - x0);
         uint32_t p = 0;
-        for (int c = 0; c < 4; ++c) p |= ((sum[c] + n / 2) / n) << (8 * c);
+        // Each level at most halves the one above, so every texel covers at least one.
+        for (int c = 0; c < 4; ++c) p |= ((sum[c] + n / 2) / n) << (8 * c);  // NOLINT(clang-analyzer-core.DivideZero)
         next.argb[size_t(y) * next.width + x] = p;
       }
     }

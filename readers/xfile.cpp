@@ -815,10 +815,10 @@ int mergeMeshes(Parser& parser, MeshData& out) {
       const uint32_t first = mesh.faceStart[f], count = mesh.faceStart[f + 1] - first;
       if (count < 3) continue;  // a point or a line draws nothing
       const uint32_t material = materialBase + (mesh.hasMaterialList ? mesh.faceMaterials[f] : 0);
-      uint32_t v0, prev;
+      uint32_t v0 = 0, prev = 0;
       if (!cornerVertex(first, v0) || !cornerVertex(first + 1, prev)) return 0;
       for (uint32_t c = 2; c < count; ++c) {
-        uint32_t cur;
+        uint32_t cur = 0;
         if (!cornerVertex(first + c, cur)) return 0;
         tris.push_back(Tri{material, {v0, prev, cur}});
         prev = cur;

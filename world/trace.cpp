@@ -463,7 +463,9 @@ void chooseAndWalk(const Level& level, const Vec3& s, const Vec3& e, Search<Coun
   int r0 = cellOf(std::min(s.z, e.z) - margin, level.gridExtentZ, level.cellScaleZ);
   int r1 = cellOf(std::max(s.z, e.z) + margin, level.gridExtentZ, level.cellScaleZ);
   uint64_t rowBits = ((2u << c1) - 1) & ~((1u << c0) - 1);
-  for (int row = r0; row <= r1; ++row) search.mask |= rowBits << (8 * row);
+  // cellOf gives 0 to 7: the shift is at most 56.
+  for (int row = r0; row <= r1; ++row)
+    search.mask |= rowBits << (8 * row);  // NOLINT(clang-analyzer-core.UndefinedBinaryOperatorResult)
   if ((c1 - c0 + 1) * (r1 - r0 + 1) <= 4) {
     for (int row = r0; row <= r1; ++row) {
       for (int column = c0; column <= c1; ++column) search.cells[search.cellCount++] = column + 8 * row;
