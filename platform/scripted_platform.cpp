@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/library_file.h"
+
 namespace {
 
 ScriptedPlatformState state;
@@ -111,6 +113,13 @@ void* loadLibrary(const char* path) {
   state.libraryLoads++;
   libraryFailure[0] = '\0';
   if (!state.libraryPassThrough || !path) return nullptr;
+  // As the game's own platform does: a library named by path is checked
+  // before the loader maps it (a cut one would kill the run, a pipe block it).
+  char why[128];
+  if (std::strchr(path, '/') && !checkLibraryFile(path, why, sizeof why)) {
+    keepLibraryFailure(why);
+    return nullptr;
+  }
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!library) keepLibraryFailure(dlerror());
   return library;

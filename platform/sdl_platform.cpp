@@ -6,7 +6,6 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <ctime>
 
 #include "platform/keymap.h"
+#include "platform/library_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -434,8 +434,6 @@ void messageBox(const char* caption, const char* text) {
   if (SDL_ShowSimpleMessageBox(0, caption, text, sdl.window) != 0) std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
-// A path to something that is not a regular file (a pipe would block the
-// loader's open) is refused; bare names go to the loader's own search.
 char libraryFailure[512];  // why the last library load or symbol lookup failed
 
 void keepLibraryFailure(const char* why) { std::snprintf(libraryFailure, sizeof libraryFailure, "%s", why ? why : ""); }
@@ -443,9 +441,12 @@ void keepLibraryFailure(const char* why) { std::snprintf(libraryFailure, sizeof 
 void* loadLibrary(const char* path) {
   libraryFailure[0] = '\0';
   if (!path) return nullptr;
-  struct stat st;
-  if (std::strchr(path, '/') && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-    keepLibraryFailure("not a regular file");
+  // A library named by path is checked before the loader maps it: a pipe
+  // would block the loader's open, a cut file kill the process with a bus
+  // error. Bare names go to the loader's own search.
+  char why[128];
+  if (std::strchr(path, '/') && !checkLibraryFile(path, why, sizeof why)) {
+    keepLibraryFailure(why);
     return nullptr;
   }
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);

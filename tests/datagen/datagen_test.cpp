@@ -130,18 +130,26 @@ TEST_F(DataFolder, CheckModeLoadsTheSoundLibrary) {
        "library voxlet.so              loads, all six functions there"},
       {"text", "not a library\n", 1, "FAIL sound library voxlet.so does not load: "},
       {"empty", "-", 1, "FAIL sound library voxlet.so does not load: "},
+      // Cut inside its segments: refused before the loader maps it, which
+      // would kill the check with a bus error.
+      {"cut", "cut", 1,
+       "FAIL sound library voxlet.so does not load: cut short: a loadable segment reaches past the end of the file"},
   };
   for (const Case& c : cases) {
     fs::path copy = root / "library";
     fs::remove_all(copy);
     fs::copy(root / "a", copy, fs::copy_options::recursive);
     const fs::path target = copy / "datlib/voxlet.so";
-    if (c.library.rfind('@', 0) == 0)
+    if (c.library.rfind('@', 0) == 0) {
       fs::copy_file(c.library.substr(1), target);
-    else if (c.library == "-")
+    } else if (c.library == "cut") {
+      fs::copy_file(KM_BINARY_DIR "/run/datlib/voxlet.so", target);
+      fs::resize_file(target, 8192);
+    } else if (c.library == "-") {
       writeAll(target, {});
-    else if (!c.library.empty())
+    } else if (!c.library.empty()) {
       writeAll(target, std::vector<char>(c.library.begin(), c.library.end()));
+    }
     const fs::path out = root / "library.out";
     EXPECT_EQ(run("(" + GENERATOR + " --check " + copy.string() + " >" + out.string() + ")"), c.status) << c.name;
     const std::vector<char> text = readAll(out);

@@ -86,7 +86,7 @@ rm "$dir/datlib/voxlet.so"
 echo "not a library" >"$dir/datlib/voxlet.so"
 playCase "with the title zeroed, a picture for the level and text for the sound library" "$dir" \
   "kestrelmoor: cannot use data file ./datlib/kmr_vob_title.bmp: all zero bytes
-kestrelmoor: cannot use data file ./datlib/voxlet.so: the sound library does not load: file too short
+kestrelmoor: cannot use data file ./datlib/voxlet.so: the sound library does not load: not an ELF file
 kestrelmoor: cannot use data file ./datlib/map/kmr_vob_map0.x: not a DirectX .x file"
 
 dir=$(copyRun pipes2)

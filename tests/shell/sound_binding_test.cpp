@@ -3,6 +3,7 @@
 // up, what is called, what is unloaded, and what each cue plays.
 #include "shell/sound_binding.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,6 +105,31 @@ TEST_F(SoundBinding, AMissingExportUnloadsTheLibraryWithoutDSend) {
   EXPECT_TRUE(unbound());
   unbindSoundLibrary();
   EXPECT_EQ(trace.size(), 3u);
+}
+
+// A library cut inside its loadable segments is refused before the loader
+// maps it (which killed start-up with a bus error) and named with the
+// reason; a pipe in its place is refused at once (start-up names it).
+TEST_F(SoundBinding, ACutLibraryIsNamedAndAPipeNotWaitedOn) {
+  const fs::path target = dataDir / "datlib" / "voxlet.so";
+  fs::copy_file(KM_STAND_IN_VOXLET, target);
+  fs::resize_file(target, 4096);
+  EXPECT_EQ(bindSoundLibrary(), 0);
+  EXPECT_EQ(trace, (Trace{"loadLibrary", "reportProblem"}));
+  ASSERT_EQ(script().problemCount, 1);
+  EXPECT_STREQ(script().problems[0],
+               "cannot use data file ./datlib/voxlet.so: the sound library does not load: cut short: a loadable "
+               "segment reaches past the end of the file");
+  EXPECT_TRUE(unbound());
+
+  fs::remove(target);
+  ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+  trace.clear();
+  script().problemCount = 0;
+  EXPECT_EQ(bindSoundLibrary(), 0);
+  EXPECT_EQ(trace, Trace{"loadLibrary"});
+  EXPECT_STREQ(platform->libraryError(), "not a regular file");
+  EXPECT_TRUE(unbound());
 }
 
 TEST_F(SoundBinding, AFailedDSinitGoesThroughTheUnbinding) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/data_files.h"
+#include "platform/library_file.h"
 #include "readers/file_read.h"
 #include "readers/image.h"
 #include "readers/mesh_data.h"
@@ -159,9 +160,15 @@ int checkDataFolder(const std::string& root) {
     std::printf("library %-22s not there: the game runs silent (the build puts it in its run folder)\n",
                 dataFileInFolder(SOUND_LIBRARY_FILE));
   } else if (r.readable(std::string("sound library ") + dataFileInFolder(SOUND_LIBRARY_FILE), library)) {
+    // Checked first as the game checks it: a cut library would kill the
+    // check inside the loader.
+    char refused[128];
+    const int whole = checkLibraryFile(library.c_str(), refused, sizeof refused);
     dlerror();
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
+    void* handle = whole ? dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!whole) {
+      r.fail(std::string("sound library ") + dataFileInFolder(SOUND_LIBRARY_FILE) + " does not load: " + refused);
+    } else if (!handle) {
       const char* why = dlerror();
       r.fail(std::string("sound library ") + dataFileInFolder(SOUND_LIBRARY_FILE) +
              " does not load: " + (why ? why : "no reason given"));
