@@ -26,6 +26,8 @@ constexpr int32_t SLEEP_THRESHOLD_MS = 10;
 constexpr uint32_t SLEEP_SHORT_MS = 2;
 constexpr uint32_t FPS_WINDOW_MS = 1000;
 
+int framePacing = 1;  // not digested: a run mode set before the first frame
+
 void dispatchEvent(PlatformEventKind kind) {
   if (kind == PLATFORM_EVENT_CLOSE) gameState.running = 0;
 }
@@ -48,6 +50,10 @@ void runPlayingPasses() {
 
 }  // namespace
 
+int (*afterFrame)() = nullptr;  // not digested: a hook set before the loop starts
+
+void setFramePacing(int on) { framePacing = on ? 1 : 0; }
+
 // A window that could not be made is not reported here: the device then
 // fails and says so.
 int createMainWindow() {
@@ -61,9 +67,10 @@ void runMessageLoop() {
     PlatformEventKind kind = PLATFORM_EVENT_OTHER;
     if (platform->pollEvent(&kind))
       dispatchEvent(kind);
-    else if (platform->hasFocus())
+    else if (platform->hasFocus()) {
       runFrame();
-    else
+      if (afterFrame && !afterFrame()) break;
+    } else
       platform->waitEvent(UNFOCUSED_WAIT_MS);  // no frame: game time stands still
   } while (gameState.running);
 }
@@ -94,6 +101,10 @@ void runFrame() {
 }
 
 void paceFrame() {
+  if (!framePacing) {
+    frameClock.lastFrameTime = platform->timeMs();
+    return;
+  }
   uint32_t now = platform->timeMs();
   int32_t remaining = static_cast<int32_t>(frameClock.lastFrameTime - now + FRAME_PERIOD_MS);
   if (frameClock.lastFrameTime == 0) {

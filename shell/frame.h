@@ -12,3 +12,12 @@ void runFrame();
 void readKeyboard();
 void paceFrame();
 void countFrameRate();
+
+// Called after every frame the message loop runs; the loop ends after a frame
+// for which it returns 0, leaving the game's run flag as that frame left it.
+// Null (the default): nothing is called.
+extern int (*afterFrame)();
+// 1 (the default): frames are held to the 50-millisecond period. 0: each
+// frame runs as soon as the one before has ended (timed playback); the
+// frame-rate count goes on either way.
+void setFramePacing(int on);

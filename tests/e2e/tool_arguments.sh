@@ -44,9 +44,15 @@ expect() {
 }
 
 # The game answers without opening a window, so no display is needed.
-expect "game: --help prints the usage and ends with 0" 0 "" 2 env -u DISPLAY "$game" --help
+expect "game: --help prints the usage and ends with 0" 0 "" - env -u DISPLAY "$game" --help
 grep -q "^usage: kestrelmoor" "$scratch/out"
 check "game: and the usage is on standard output" $?
+missing=
+for option in --play --fast --record --overwrite --digest --shot --help --version; do
+  grep -q -- "^  $option" "$scratch/out" || missing="$missing $option"
+done
+[ -z "$missing" ]
+check "game: and the help describes every option (missing:${missing:- none})" $?
 expect "game: --version prints the version and ends with 0" 0 "" 1 env -u DISPLAY "$game" --version
 grep -Eq "^kestrelmoor [0-9]+\.[0-9]+" "$scratch/out"
 check "game: and the version is on standard output" $?
@@ -56,6 +62,20 @@ grep -q "^usage: kestrelmoor" "$scratch/err"
 check "game: and the usage is on standard error" $?
 expect "game: an argument after --version is refused" 2 "unknown argument \"extra\"" 3 \
   env -u DISPLAY "$game" --version extra
+
+# What --play and --record name is refused before any window opens (no
+# display is needed to see it), in one line naming the file.
+printf 'seed=3\n5:RETURN\n10-20:W 30:NOSUCHKEY\n' >"$scratch/bad.keys"
+expect "game: a missing key script is refused" 2 "^kestrelmoor: cannot read the key script $scratch/none.keys: " 1 \
+  env -u DISPLAY "$game" --play "$scratch/none.keys"
+expect "game: a key script that is a folder is refused" 2 "the key script $scratch/folder is a folder" 1 \
+  env -u DISPLAY "$game" --play "$scratch/folder"
+expect "game: a malformed key script is refused with its line" 2 "^kestrelmoor: $scratch/bad.keys:3: bad key item \"30:NOSUCHKEY\"$" 1 \
+  env -u DISPLAY "$game" --play "$scratch/bad.keys"
+expect "game: --play with --record is refused with the usage" 2 "do not go together" 3 \
+  env -u DISPLAY "$game" --play "$scratch/bad.keys" --record "$scratch/new.keys"
+expect "game: a recording does not replace a file" 2 "the recording $scratch/file exists already: give --overwrite" 1 \
+  env -u DISPLAY "$game" --record "$scratch/file"
 
 data="$run"
 [ -d "$run/datlib" ] || data="$scratch/empty"

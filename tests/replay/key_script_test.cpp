@@ -1,6 +1,6 @@
 // Key scripts: what each item means, the items refused, and what the
 // scripted platform delivers to the game in each frame.
-#include "tools/headless/key_script.h"
+#include "shell/key_script.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +49,16 @@ const FrameCase FRAME_CASES[] = {
     {"mouse items of one frame add up", "12:MOUSE:1:2,10-20:MOUSE:3:4", 0, 12, {0, 4, 6}},
     {"keys and mouse together", "7:LBUTTON 7:MOUSE:0:-9", VK_LBUTTON, 7, {1, 0, -9}},
     {"settings are not items", "seed=4 frames=10 every=2 3:SPACE", VK_SPACE, 3, {1, 0, 0}},
+    {"a code by number", "3:0x1b", VK_ESCAPE, 3, {1, 0, 0}},
+    {"a hold from its frame", "4:KEYS:W+CONTROL", 'W', 4, {1, 0, 0}},
+    {"not before it", "4:KEYS:W+CONTROL", 'W', 3, {0, 0, 0}},
+    {"held to the end without another", "4:KEYS:W", 'W', 900, {1, 0, 0}},
+    {"up to the next hold", "4:KEYS:W 9:KEYS:NONE", 'W', 8, {1, 0, 0}},
+    {"released by the next", "4:KEYS:W 9:KEYS:NONE", 'W', 9, {0, 0, 0}},
+    {"holds in any order", "9:KEYS:NONE 4:KEYS:W", 'W', 6, {1, 0, 0}},
+    {"of two in a frame the later", "4:KEYS:W 4:KEYS:S", 'W', 4, {0, 0, 0}},
+    {"other items add to a hold", "4:KEYS:W 6:SPACE", VK_SPACE, 6, {1, 0, 0}},
+    {"and the hold stays under them", "4:KEYS:W 6:SPACE", 'W', 6, {1, 0, 0}},
 };
 
 TEST_F(KeyScriptTest, EachFrameGetsTheKeysAndMouseOfItsItems) {
@@ -80,6 +90,37 @@ TEST_F(KeyScriptTest, SettingsAreRead) {
   EXPECT_TRUE(script.seedSet && script.framesSet && script.everySet);
 }
 
+TEST_F(KeyScriptTest, EveryCodeHasANameThatReadsBackAsIt) {
+  for (int vk = 0; vk < 256; vk++) {
+    uint8_t back = 0;
+    ASSERT_TRUE(keyCode(keyName(static_cast<uint8_t>(vk)), back)) << vk << " " << keyName(static_cast<uint8_t>(vk));
+    EXPECT_EQ(back, vk) << keyName(static_cast<uint8_t>(vk));
+  }
+  EXPECT_STREQ(keyName(VK_CONTROL), "CONTROL");
+  EXPECT_STREQ(keyName(VK_F12), "F12");
+  EXPECT_STREQ(keyName(0x09), "0x09");
+}
+
+TEST_F(KeyScriptTest, AScriptLastsItsFramesOrToItsLastItem) {
+  const struct {
+    const char* script;
+    uint32_t length;
+  } CASES[] = {
+      {"", 0},
+      {"frames=50 3:W", 50},
+      {"3:W", 4},
+      {"3-9:W 2:MOUSE:1:1", 10},
+      {"4:KEYS:W", 5},
+      {"20-30:MOUSE:1:0 7:KEYS:NONE", 31},
+      {"frames=0 5:W", 0},
+  };
+  for (const auto& c : CASES) {
+    KeyScript script;
+    ASSERT_TRUE(parseKeyScript(c.script, script)) << c.script;
+    EXPECT_EQ(keyScriptLength(script), c.length) << c.script;
+  }
+}
+
 TEST_F(KeyScriptTest, MalformedItemsAreRefused) {
   const char* const BAD[] = {
       "5",                  // no key
@@ -97,6 +138,13 @@ TEST_F(KeyScriptTest, MalformedItemsAreRefused) {
       "speed=3",            // unknown setting
       "every=0",            // no checkpoints
       "frames=-1",          // negative count
+      "5:KEYS",             // a hold without keys
+      "5:KEYS:",            // nor NONE
+      "5:KEYS:W+",          // an empty name
+      "5:KEYS:W+NOPE",      // an unknown one
+      "5-9:KEYS:W",         // a hold starts in one frame
+      "5:0x1",              // a code takes two digits
+      "5:0xG1",             // hexadecimal ones
   };
   for (const char* item : BAD) {
     KeyScript script;

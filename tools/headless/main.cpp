@@ -9,8 +9,9 @@
 //   kestrelmoor-headless --data build/release/run --frames 400 --seed 7 --keys "10:RETURN,50:F12,60-90:W"
 //   kestrelmoor-headless --data build/release/run --script tests/replay/walk.keys --expect tests/replay/walk.digests
 //
-// The key script's items are described in tools/headless/key_script.h;
-// --script FILE reads them from a file. Checkpoints are taken every K frames
+// The key script's items are described in shell/key_script.h; --script FILE
+// reads them from a file, and a script without frames= (and no --frames)
+// plays to the last frame its items name, as the program's --play does. Checkpoints are taken every K frames
 // (--digest-every K, or every= in the script) and after the last frame.
 // --sound binds the sound library of the data folder, so its cues play while
 // the tables are digested ("sound VOXLET / ver 0.5" is printed when bound).
@@ -46,9 +47,9 @@
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
 #include "shell/frame.h"
+#include "shell/key_script.h"
 #include "shell/startup.h"
 #include "tools/headless/crowd_stats.h"
-#include "tools/headless/key_script.h"
 #include "tools/headless/replay_digests.h"
 
 namespace {
@@ -147,13 +148,11 @@ int parseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--keys") {
       if (!parseKeyScript(value, o.script)) return 0;
     } else if (a == "--script") {
-      // A folder opens like a file and reads as nothing.
-      struct stat info;
-      if (stat(value, &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fprintf(stderr, "kestrelmoor-headless: --script %s is a folder, not a key script\n", value);
+      char error[1024];
+      if (!readKeyScript(value, o.script, error, sizeof error)) {
+        std::fprintf(stderr, "kestrelmoor-headless: %s\n", error);
         return 0;
       }
-      if (!readKeyScript(value, o.script)) return 0;
       o.scriptPath = value;
     } else if (a == "--digest-every") {
       if (!numberOption(a, value, false, o.every)) return 0;
@@ -174,7 +173,7 @@ int parseOptions(int argc, char** argv, Options& o) {
     }
   }
   // The command line wins over the script's own settings.
-  if (!o.framesSet) o.frames = o.script.frames;
+  if (!o.framesSet) o.frames = o.scriptPath.empty() ? o.script.frames : keyScriptLength(o.script);
   if (!o.seedSet) o.seed = o.script.seed;
   if (!o.everySet) o.every = o.script.every;
   return 1;
