@@ -23,15 +23,23 @@ check "the headless runner prints a digest line" $?
 cd "$run"
 "$game" --play "$keys" --fast --digest --shot "300:$scratch/frame300.png" >"$scratch/out" 2>"$scratch/err" &
 pid=$!
-# The software rasterizer's notice, where it is shown, waits for Return.
-for _ in $(seq 300); do
+# The software rasterizer's notice, where it is shown, waits for Return
+# (again while it stays: a key sent as the box appears may go unseen).
+seen=
+for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
-  box=$(windowNamed D3D) && xdotool key --window "$box" Return 2>/dev/null
-  windowNamed Kestrelmoor >/dev/null && ! windowNamed D3D >/dev/null && break
+  if box=$(windowNamed D3D); then
+    seen=1
+    xdotool key --window "$box" Return 2>/dev/null
+  elif [ -n "$seen" ]; then
+    break
+  fi
   sleep 0.1
 done
 waitExit "$pid" 240
 check "the playback ends by itself" $?
+# A game left in its notice box does not end on a plain kill.
+[ -n "$exitStatus" ] || { kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 pid=
 [ "$exitStatus" = 0 ]
 check "with status 0 (got ${exitStatus:-none})" $?
