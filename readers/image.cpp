@@ -413,6 +413,27 @@ int loadImageFile(const char* path, Image& out) {
   return decodeImage(bytes.data(), bytes.size(), out);
 }
 
+namespace {
+
+// The 2 by 2 average of both even sides, rounded as the general loop rounds
+// ((sum + 2) / 4 per channel), two channels at a time in 16-bit lanes.
+void halveEvenLevel(const ImageLevel& src, ImageLevel& next) {
+  constexpr uint32_t LANES = 0x00FF00FFu;
+  for (uint32_t y = 0; y < next.height; ++y) {
+    const uint32_t* row0 = src.argb.data() + size_t(2 * y) * src.width;
+    const uint32_t* row1 = row0 + src.width;
+    uint32_t* out = next.argb.data() + size_t(y) * next.width;
+    for (uint32_t x = 0; x < next.width; ++x) {
+      const uint32_t a = row0[2 * x], b = row0[2 * x + 1], c = row1[2 * x], d = row1[2 * x + 1];
+      const uint32_t even = (a & LANES) + (b & LANES) + (c & LANES) + (d & LANES) + 0x00020002u;
+      const uint32_t odd = (a >> 8 & LANES) + (b >> 8 & LANES) + (c >> 8 & LANES) + (d >> 8 & LANES) + 0x00020002u;
+      out[x] = (even >> 2 & LANES) | (odd >> 2 & LANES) << 8;
+    }
+  }
+}
+
+}  // namespace
+
 void buildMipChain(Image& image, uint32_t levels) {
   if (image.levels.empty()) return;
   const uint32_t full = levelCountForSize(image.width(), image.height());
@@ -427,6 +448,11 @@ void buildMipChain(Image& image, uint32_t levels) {
     // Each target pixel averages the source block it covers: 2 by 2 for even
     // sides; an odd side's last row or column joins the final block, so no
     // source pixel is dropped.
+    if (src.width == 2 * next.width && src.height == 2 * next.height) {
+      halveEvenLevel(src, next);
+      image.levels.push_back(std::move(next));
+      continue;
+    }
     for (uint32_t y = 0; y < next.height; ++y) {
       const uint32_t y0 = uint32_t(uint64_t(y) * src.height / next.height);
       const uint32_t y1 = uint32_t(uint64_t(y + 1) * src.height / next.height);

@@ -4,12 +4,22 @@
 // anywhere with a display; it plays in the build's data folder.
 //
 //   DISPLAY=:91 build/release/bench/startup/bench_startup
+//   DISPLAY=:91 build/release/bench/startup/bench_startup --since $(date +%s%N) [--play SECONDS]
+//
+// With --since (the wall clock, CLOCK_REALTIME nanoseconds, just before the
+// program was started) it starts up once, as the game does, and prints the
+// milliseconds from then to the first presented frame; --play then plays that
+// many seconds of frames at full load as fast as they go (a new game filled
+// to 500 people, the machine gun held, a bomb and a present thrown every 12
+// seconds, the player sweeping left and right) and prints the peak resident
+// memory (VmHWM) and where the resident memory stands.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "actors/actor.h"
 #include "base/game_state.h"
@@ -105,6 +115,111 @@ void titleFrame(benchmark::State& state) { frameOf(state, SCREEN_TITLE); }
 // exists (at most the one person the top-up has just added).
 void emptyPlayingFrame(benchmark::State& state) { frameOf(state, SCREEN_PLAYING); }
 
+// The keys the played run holds this frame (0x80 down).
+uint8_t heldKeys[256];
+int showMappings = 0;
+
+void readHeldKeys(uint8_t keys[256]) { std::memcpy(keys, heldKeys, sizeof heldKeys); }
+
+long long nowNs() {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+long statusKb(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0) kb = std::strtol(line + n, nullptr, 10);
+  std::fclose(f);
+  return kb;
+}
+
+// The resident memory by mapping (file name, or [heap], or anonymous), the
+// largest first: where the megabytes are.
+void printResidentByMapping() {
+  FILE* f = std::fopen("/proc/self/smaps", "r");
+  if (!f) return;
+  struct Entry {
+    char name[160];
+    long kb;
+  };
+  static Entry entries[512];
+  int count = 0;
+  char line[512], current[160] = "";
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned long lo, hi;
+    char path[400] = "";
+    const int header = (line[0] >= '0' && line[0] <= '9') || (line[0] >= 'a' && line[0] <= 'f');
+    if (header && std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %399s", &lo, &hi, path) >= 2) {
+      std::snprintf(current, sizeof current, "%s", path[0] ? path : "(anonymous)");
+      continue;
+    }
+    if (std::strncmp(line, "Rss:", 4) != 0) continue;
+    const long kb = std::strtol(line + 4, nullptr, 10);
+    int k = 0;
+    while (k < count && std::strcmp(entries[k].name, current) != 0) ++k;
+    if (k == count) {
+      if (count == 512) continue;
+      std::snprintf(entries[count].name, sizeof entries[count].name, "%s", current);
+      entries[count++].kb = 0;
+    }
+    entries[k].kb += kb;
+  }
+  std::fclose(f);
+  for (int shown = 0; shown < 12; ++shown) {
+    int best = -1;
+    for (int k = 0; k < count; ++k)
+      if (entries[k].kb > 0 && (best < 0 || entries[k].kb > entries[best].kb)) best = k;
+    if (best < 0) break;
+    std::printf("  %8ld kB  %s\n", entries[best].kb, entries[best].name);
+    entries[best].kb = 0;
+  }
+}
+
+// One cold start-up to the first presented frame, then the played seconds.
+int startOnce(long long since, long seconds) {
+  resetShell();
+  createMainWindow();
+  if (!startUp()) {
+    std::fprintf(stderr, "bench_startup: start-up failed\n");
+    return 1;
+  }
+  gameState.running = 1;
+  runFrame();
+  std::printf("first frame: %.1f ms\n", static_cast<double>(nowNs() - since) / 1e6);
+  std::printf("resident after the first frame: %ld kB (peak %ld kB)\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
+  if (seconds > 0) {
+    fastClock = 1;
+    bench.readKeyboard = readHeldKeys;
+    const long frames = seconds * 20;
+    for (long f = 0; f < frames; ++f) {
+      std::memset(heldKeys, 0, sizeof heldKeys);
+      if (f == 1) heldKeys[VK_RETURN] = 0x80;
+      if (f > 10) heldKeys[VK_CONTROL] = 0x80;
+      const long k = f % 240;
+      if (k == 100 || k == 130 || k == 140) heldKeys[VK_SHIFT] = 0x80;  // bomb, present, back to the gun
+      if (f % 80 < 20) heldKeys[VK_LEFT] = 0x80;
+      if (f % 80 >= 40 && f % 80 < 60) heldKeys[VK_RIGHT] = 0x80;
+      pumpEvents();
+      runFrame();
+    }
+    int people = 0;
+    for (const Actor& a : actorTable.slots) people += a.kind != 0;
+    std::printf("played %ld frames (%d people at the end, %d deaths)\n", frames, people,
+                static_cast<int>(gameState.deathTotal + gameState.deathPending));
+  }
+  std::printf("peak resident: %ld kB (resident now %ld kB)\n", statusKb("VmHWM:"), statusKb("VmRSS:"));
+  if (showMappings) printResidentByMapping();
+  shutDown();
+  platform->destroyWindow();
+  return 0;
+}
+
 }  // namespace
 
 BENCHMARK(startUpToFirstFrame)
@@ -134,12 +249,21 @@ int main(int argc, char** argv) {
   // Start-up opens the sound library's device: the null output unless told otherwise, so the
   // figures do not depend on the machine's sound card.
   setenv("ALSOFT_DRIVERS", "null", 0);
+  long long since = 0;
+  long seconds = 0;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--mappings") == 0) showMappings = 1;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--since") == 0) since = std::atoll(argv[i + 1]);
+    if (std::strcmp(argv[i], "--play") == 0) seconds = std::atol(argv[i + 1]);
+  }
   if (chdir(KM_RUN_DIR) != 0) std::fprintf(stderr, "no data folder at %s; every slot stays empty\n", KM_RUN_DIR);
   bench = *sdlPlatform();
   bench.messageBox = answerAtOnce;
   bench.timeMs = benchTime;
   platform = &bench;
   gfx = glDevice();
+  if (since > 0) return startOnce(since, seconds);
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -544,6 +545,52 @@ TEST(MipChain, BoxFilterAverages) {
   EXPECT_EQ(img.levels[1].argb[1], 0x80808080u);
   EXPECT_EQ(img.levels[2].width, 1u);
   EXPECT_EQ(img.levels[2].argb[0], 0xC0606060u);
+}
+
+// Every level against the rule written plainly, channel by channel: each
+// pixel is the rounded mean of the block it covers. Random pixels and the
+// channels' extremes, on sides even down to 1 and on sides that turn odd.
+TEST(MipChain, EveryLevelIsTheRoundedMeanOfItsBlock) {
+  struct Case {
+    const char* name;
+    uint32_t w, h;
+    int extremes;  // pixels only 0x00 and 0xFF per channel
+  } cases[] = {
+      {"64 x 32", 64, 32, 0},
+      {"256 x 2", 256, 2, 0},
+      {"16 x 16, extremes", 16, 16, 1},
+      {"12 x 20 (odd from 3 x 5)", 12, 20, 0},
+      {"2 x 64", 2, 64, 1},
+  };
+  std::mt19937 rng(77);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image img = solid(c.w, c.h, 0);
+    for (uint32_t& p : img.levels[0].argb) {
+      p = static_cast<uint32_t>(rng());
+      if (c.extremes) p = (p & 0x01010101u) * 0xFFu;
+    }
+    buildMipChain(img, 0);
+    for (size_t l = 1; l < img.levels.size(); ++l) {
+      const ImageLevel& src = img.levels[l - 1];
+      const ImageLevel& dst = img.levels[l];
+      for (uint32_t y = 0; y < dst.height; ++y) {
+        for (uint32_t x = 0; x < dst.width; ++x) {
+          const uint32_t x0 = x * src.width / dst.width, x1 = (x + 1) * src.width / dst.width;
+          const uint32_t y0 = y * src.height / dst.height, y1 = (y + 1) * src.height / dst.height;
+          const uint32_t n = (x1 - x0) * (y1 - y0);
+          uint32_t expected = 0;
+          for (int ch = 0; ch < 4; ++ch) {
+            uint32_t sum = 0;
+            for (uint32_t sy = y0; sy < y1; ++sy)
+              for (uint32_t sx = x0; sx < x1; ++sx) sum += src.argb[sy * src.width + sx] >> (8 * ch) & 0xFF;
+            expected |= (sum + n / 2) / n << (8 * ch);
+          }
+          ASSERT_EQ(dst.argb[y * dst.width + x], expected) << "level " << l << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(MipChain, OddSidesKeepEveryPixel) {
