@@ -73,22 +73,31 @@ out vec2 vUv;
 
 void main() {
   vec4 clip;
+#ifdef UNLIT_WORLD
+  // Built for unlit draws in world space only, without the other cases'
+  // code, which a software rasterizer would run for every vertex anyway.
+#ifdef BATCHED
+  clip = mat4(aWorldViewProj0, aWorldViewProj1, aWorldViewProj2, aWorldViewProj3) * vec4(aPosition.xyz, 1.0);
+#else
+  clip = uWorldViewProj * vec4(aPosition.xyz, 1.0);
+#endif
+#else
   if (uScreenSpace != 0) {
     float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
     vec2 ndc = vec2(aPosition.x * 2.0 / uViewport.x - 1.0, 1.0 - aPosition.y * 2.0 / uViewport.y);
     clip = vec4(ndc * w, aPosition.z * w, w);
   } else {
-#ifdef BATCHED
-    clip = mat4(aWorldViewProj0, aWorldViewProj1, aWorldViewProj2, aWorldViewProj3) * vec4(aPosition.xyz, 1.0);
-#else
     clip = uWorldViewProj * vec4(aPosition.xyz, 1.0);
-#endif
   }
+#endif
   // Depth 0..w onto GL's -w..w.
   clip.z = 2.0 * clip.z - clip.w;
   clip.xy += uPixelShift * clip.w;
   gl_Position = clip;
 
+#ifdef UNLIT_WORLD
+  vColor = uHasColor != 0 ? aColor : vec4(1.0);
+#else
   // A vertex colour stands in for the material's diffuse colour.
   vec4 diffuse = uHasColor != 0 ? aColor : uMaterialDiffuse;
   if (uLighting != 0 && uScreenSpace == 0) {
@@ -102,6 +111,7 @@ void main() {
   } else {
     vColor = uHasColor != 0 ? aColor : vec4(1.0);
   }
+#endif
   vUv = aUv;
 #ifdef BATCHED
   vTextureUnit = int(aTextureUnit + 0.5);
@@ -277,8 +287,9 @@ struct Batch {
 struct DeviceState {
   int up;
   // With the alpha test and without it, for any stage 0; the same two for
-  // stage 0 modulating texture and diffuse; and those two again for gathered draws.
-  Program programs[6];
+  // stage 0 modulating texture and diffuse; those two again for gathered
+  // draws; and for other unlit draws in world space.
+  Program programs[8];
   Batch batch;
   GLuint boundUnits[BATCH_TEXTURES];  // the textures bound to units 1 to 3 (0 unused)
   int batchAttributesOn;              // the stream's gathered-draw attributes are enabled
@@ -601,10 +612,12 @@ int stageModulatesOnly() {
 
 // The program for a draw in format fvf, as an index in DeviceState.programs:
 // 0 and 1 for any stage 0, 2 and 3 for stage 0 modulating, 4 and 5 for
-// gathered draws (which always modulate); the even ones may discard.
+// gathered draws (which always modulate, unlit in world space), 6 and 7 for
+// other unlit draws in world space that modulate; the even ones may discard.
 int programFor(uint32_t fvf, TextureId texture, int vertexAlphaOne, int gathered) {
   const int modulateOnly = stageModulatesOnly() && !dev.generalShaders;
-  const int base = gathered ? 4 : modulateOnly ? 2 : 0;
+  const int unlitWorld = !dev.renderStates[RS_LIGHTING] && !(fvf & FVF_XYZRHW);
+  const int base = gathered ? 4 : !modulateOnly ? 0 : unlitWorld ? 6 : 2;
   return base + (drawMayDiscard(fvf, texture, vertexAlphaOne) ? 0 : 1);
 }
 
@@ -853,15 +866,25 @@ int devInit() {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version || epoxy_gl_version() < 33 || epoxy_is_desktop_gl() == 0) return 0;
   dev = DeviceState{};
-  const char* const defines[6] = {"#define ALPHA_TEST\n",
+  const char* const defines[8] = {"#define ALPHA_TEST\n",
                                   "",
                                   "#define ALPHA_TEST\n#define MODULATE_ONLY\n",
                                   "#define MODULATE_ONLY\n",
                                   "#define ALPHA_TEST\n#define MODULATE_ONLY\n#define BATCHED\n",
-                                  "#define MODULATE_ONLY\n#define BATCHED\n"};
+                                  "#define MODULATE_ONLY\n#define BATCHED\n",
+                                  "#define ALPHA_TEST\n#define MODULATE_ONLY\n",
+                                  "#define MODULATE_ONLY\n"};
+  const char* const vertexDefines[8] = {"",
+                                        "",
+                                        "",
+                                        "",
+                                        "#define UNLIT_WORLD\n#define BATCHED\n",
+                                        "#define UNLIT_WORLD\n#define BATCHED\n",
+                                        "#define UNLIT_WORLD\n",
+                                        "#define UNLIT_WORLD\n"};
   int linked = 1;
-  for (int i = 0; i < 6; ++i) {
-    dev.programs[i].id = linkProgram(i >= 4 ? "#define BATCHED\n" : "", defines[i]);
+  for (int i = 0; i < 8; ++i) {
+    dev.programs[i].id = linkProgram(vertexDefines[i], defines[i]);
     if (dev.programs[i].id) findUniforms(dev.programs[i].id, dev.programs[i].u);
     linked = linked && dev.programs[i].id;
   }

@@ -85,20 +85,28 @@ class FramePixels : public ::testing::Test {
 
   // Renders the frame as it stands, the random generator put back after,
   // and reads it back; `draws` is how many draws the device sent GL for it.
-  static std::vector<uint32_t> drawn(int trim, int gather, uint32_t* draws = nullptr) {
+  // `plain` draws as the device did before its shortcuts: the general
+  // shaders, everything uploaded and bound again for every draw.
+  static std::vector<uint32_t> drawn(int trim, int gather, int plain, uint32_t* draws = nullptr) {
     setFigureTrimming(trim);
     glDeviceBatchDraws(gather);
+    glDeviceReferenceDraws(plain, plain);
     const uint32_t generator = randomState();
     const uint32_t before = glDeviceDrawsSent();
     renderFrame();
     if (draws) *draws = glDeviceDrawsSent() - before;
     seedRandom(generator);
+    glDeviceReferenceDraws(0, 0);
     std::vector<uint32_t> px(static_cast<size_t>(WIDTH) * HEIGHT);
     EXPECT_TRUE(glDeviceReadPixels(0, 0, WIDTH, HEIGHT, px.data()));
     return px;
   }
 
-  // The frame drawn three ways. Gathering the draws changes no pixel. A
+  // The frame drawn three ways: plain, as the device drew before its
+  // shortcuts, every figure whole and every quad its own draw; with the
+  // device's shortcuts (the shaders made for unlit draws and for stage 0 as
+  // the game sets it, gathered draws); and with the figures trimmed too.
+  // The shortcuts change no pixel. A
   // trimmed figure's triangles are not the whole quad's, so the rasterizer's
   // rounding of the texture coordinates it interpolates differs in the last
   // bit now and then: a pixel may come out a step or two apart in a channel,
@@ -108,9 +116,9 @@ class FramePixels : public ::testing::Test {
   // the plain picture; `draws` gets the draws sent plain and gathered.
   static std::vector<uint32_t> expectSamePicture(const char* scene, uint32_t* draws = nullptr) {
     uint32_t plainDraws = 0, gatheredDraws = 0;
-    const std::vector<uint32_t> plain = drawn(0, 0, &plainDraws);
-    const std::vector<uint32_t> gathered = drawn(0, 1, &gatheredDraws);
-    const std::vector<uint32_t> fast = drawn(1, 1);
+    const std::vector<uint32_t> plain = drawn(0, 0, 1, &plainDraws);
+    const std::vector<uint32_t> gathered = drawn(0, 1, 0, &gatheredDraws);
+    const std::vector<uint32_t> fast = drawn(1, 1, 0);
     if (draws) {
       draws[0] = plainDraws;
       draws[1] = gatheredDraws;
@@ -118,7 +126,7 @@ class FramePixels : public ::testing::Test {
     int gatheredDiffer = 0;
     for (size_t i = 0; i < plain.size(); ++i)
       if (plain[i] != gathered[i] && gatheredDiffer++ < 4)
-        ADD_FAILURE() << scene << " gathered: pixel " << i % WIDTH << "," << i / WIDTH << std::hex << " 0x"
+        ADD_FAILURE() << scene << " with the shortcuts: pixel " << i % WIDTH << "," << i / WIDTH << std::hex << " 0x"
                       << gathered[i] << " drawn plain 0x" << plain[i];
     EXPECT_EQ(gatheredDiffer, 0) << scene;
     int differ = 0, farApart = 0, worst = 0;
