@@ -8,8 +8,9 @@
 // Small unlit draws from user memory (the effect quads, each with its own
 // world transform) are not sent one by one: consecutive ones that differ
 // only in their world transform and their texture (up to four textures) are
-// gathered, in order, into one triangle list whose vertices carry their own
-// draw's world-view-projection matrix and texture unit, and drawn as one when
+// gathered, in order, into one indexed triangle list whose vertices carry
+// their own draw's world-view-projection matrix and texture unit (a fan's
+// vertices once each, its triangles as indices), and drawn as one when
 // anything else comes (another kind of draw, a state change, a clear, a read
 // back, present). Each vertex is transformed by the same matrix and each
 // fragment samples the same texture as it would in a draw of its own, and the
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int MAX_LIGHTS = 4;
 constexpr GLsizeiptr STREAM_BYTES = 4 << 20;
+constexpr GLsizeiptr INDEX_STREAM_BYTES = 1 << 20;
 // Pixel centres sit on whole coordinates here, half a pixel from GL's. The
 // sample point is placed a hair right of and below the whole coordinate, so a
 // centre lying exactly on an edge belongs to the left and top edges only.
@@ -272,11 +274,13 @@ constexpr uint32_t BATCH_MAX_DRAW_VERTICES = 64;  // larger draws go on their ow
 constexpr uint32_t BATCH_MAX_STRIDE = 64;
 constexpr uint32_t BATCH_EXTRA_BYTES = 17 * sizeof(float);  // the matrix, then the texture unit
 constexpr size_t BATCH_BYTES = 1 << 20;
+constexpr uint32_t BATCH_MAX_INDICES = 3 * 8192;
 
 // The draws gathered so far: what they share, and their vertices as one
 // triangle list in batchVertices.
 struct Batch {
   uint32_t vertices;  // 0 when none is gathered
+  uint32_t indices;   // three for each triangle, into the batch's vertices
   uint32_t fvf, stride;
   int program;                         // index in DeviceState.programs
   DrawUniforms uniforms;               // what every draw of it hands the shaders, its matrices left 0
@@ -299,6 +303,9 @@ struct DeviceState {
   // every draw takes the general programs; every draw uploads and binds everything.
   int generalShaders, referenceDraws;
   GLuint streamVao, streamVbo, sampler;
+  // The gathered draws' indices, streamed as the vertices are, and where the next go.
+  GLuint indexVbo;
+  GLintptr indexOffset;
   // The frame is drawn off screen into a colour buffer without alpha and a
   // 16-bit depth buffer, whatever the window's visual offers, and copied to
   // the window at present.
@@ -336,6 +343,7 @@ DeviceState dev = {};
 int gatherDraws = 1;     // glDeviceBatchDraws
 uint32_t drawsSent = 0;  // glDeviceDrawsSent
 uint8_t batchVertices[BATCH_BYTES];
+uint16_t batchIndices[BATCH_MAX_INDICES];
 
 // Draws what has been gathered; every call that changes GL's state or reads
 // what was drawn comes after it.
@@ -901,6 +909,10 @@ int devInit() {
   glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
   glEnableVertexAttribArray(ATTR_POSITION);
   dev.boundVao = dev.streamVao;
+  // The stream's vertex array holds the index stream as its element buffer.
+  glGenBuffers(1, &dev.indexVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dev.indexVbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_STREAM_BYTES, nullptr, GL_STREAM_DRAW);
 
   GLint vp[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, vp);
@@ -950,6 +962,7 @@ void releaseAll() {
   glUseProgram(0);
   if (dev.sampler) glDeleteSamplers(1, &dev.sampler);
   if (dev.streamVbo) glDeleteBuffers(1, &dev.streamVbo);
+  if (dev.indexVbo) glDeleteBuffers(1, &dev.indexVbo);
   if (dev.streamVao) glDeleteVertexArrays(1, &dev.streamVao);
   for (const Program& p : dev.programs)
     if (p.id) glDeleteProgram(p.id);
@@ -1091,14 +1104,29 @@ GLint streamVertices(const void* vertices, GLsizeiptr bytes, uint32_t key, uint3
 
 constexpr uint32_t GATHERED = 0x80000000u;  // marks a gathered layout's key
 
-// Draws what has been gathered, as one triangle list with the state its
-// draws shared, and starts afresh.
+// Appends the batch's indices to the index stream (a fresh store when
+// full) and returns where they start, in bytes.
+GLintptr streamIndices(const uint16_t* indices, uint32_t count) {
+  const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * sizeof(uint16_t);
+  GLintptr offset = dev.indexOffset;
+  if (offset + bytes > INDEX_STREAM_BYTES) {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+    offset = 0;
+  }
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, offset, bytes, indices);
+  dev.indexOffset = offset + bytes;
+  return offset;
+}
+
+// Draws what has been gathered, as one indexed triangle list with the state
+// its draws shared, and starts afresh.
 void flushBatch() {
   Batch& b = dev.batch;
   if (b.vertices == 0) return;
   const uint32_t stride = b.stride + BATCH_EXTRA_BYTES;
   const GLint first = streamVertices(batchVertices, static_cast<GLsizeiptr>(b.vertices) * stride, b.fvf | GATHERED,
                                      stride, layoutOf(b.fvf), b.stride);
+  const GLintptr indexAt = streamIndices(batchIndices, b.indices);
   for (int k = 1; k < b.textureCount; ++k) {
     const GLuint tex = dev.textures[b.textures[k]];
     if (dev.boundUnits[k] == tex) continue;
@@ -1108,9 +1136,11 @@ void flushBatch() {
     glActiveTexture(GL_TEXTURE0);
   }
   sendDraw(&dev.programs[b.program], b.uniforms, b.textureCount > 0 ? dev.textures[b.textures[0]] : 0);
-  glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(b.vertices));
+  glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(b.indices), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(indexAt), first);
   ++drawsSent;
   b.vertices = 0;
+  b.indices = 0;
   b.textureCount = 0;
 }
 
@@ -1124,8 +1154,9 @@ int mayGather(PrimitiveType type, uint32_t count, uint32_t stride, uint32_t fvf)
 }
 
 // Adds one draw to the batch (drawing the batch first when the draw cannot
-// join it): its triangles as a list, each vertex followed by the draw's
-// world-view-projection matrix and the unit of its texture.
+// join it): its vertices, each followed by the draw's world-view-projection
+// matrix and the unit of its texture, and its triangles as indices (a fan's
+// triangle t is its first vertex and vertices t + 1 and t + 2).
 void gatherDraw(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride, uint32_t fvf,
                 TextureId texture, const VertexLayout& layout) {
   updateTransforms();
@@ -1136,12 +1167,13 @@ void gatherDraw(PrimitiveType type, uint32_t count, const void* vertices, uint32
   std::memset(now.normalMatrix, 0, sizeof now.normalMatrix);
   const uint32_t listed = type == PRIM_TRIANGLE_FAN ? (count - 2) * 3 : count;
   const uint32_t size = stride + BATCH_EXTRA_BYTES;
+  static_assert(BATCH_BYTES / (BATCH_MAX_STRIDE + BATCH_EXTRA_BYTES) < 65536, "indices are 16-bit");
   Batch& b = dev.batch;
   int unit = -1;
   if (b.vertices > 0) {
-    const int same = b.program == program && b.fvf == fvf && b.stride == stride &&
-                     std::memcmp(&b.uniforms, &now, sizeof now) == 0 &&
-                     (static_cast<size_t>(b.vertices) + listed) * size <= BATCH_BYTES;
+    const int same =
+        b.program == program && b.fvf == fvf && b.stride == stride && std::memcmp(&b.uniforms, &now, sizeof now) == 0 &&
+        (static_cast<size_t>(b.vertices) + count) * size <= BATCH_BYTES && b.indices + listed <= BATCH_MAX_INDICES;
     if (same && now.textured) {
       for (int k = 0; k < b.textureCount && unit < 0; ++k)
         if (b.textures[k] == texture) unit = k;
@@ -1163,16 +1195,19 @@ void gatherDraw(PrimitiveType type, uint32_t count, const void* vertices, uint32
   const float unitValue = static_cast<float>(unit);
   const uint8_t* in = static_cast<const uint8_t*>(vertices);
   uint8_t* out = batchVertices + static_cast<size_t>(b.vertices) * size;
-  for (uint32_t i = 0; i < listed; ++i) {
-    // A fan's triangle t is its first vertex and vertices t + 1 and t + 2.
-    uint32_t from = i;
-    if (type == PRIM_TRIANGLE_FAN) from = i % 3 == 0 ? 0 : i / 3 + i % 3;
-    std::memcpy(out, in + static_cast<size_t>(from) * stride, stride);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::memcpy(out, in + static_cast<size_t>(i) * stride, stride);
     std::memcpy(out + stride, dev.worldViewProj, 16 * sizeof(float));
     std::memcpy(out + stride + 16 * sizeof(float), &unitValue, sizeof unitValue);
     out += size;
   }
-  b.vertices += listed;
+  uint16_t* index = batchIndices + b.indices;
+  for (uint32_t i = 0; i < listed; ++i) {
+    const uint32_t from = type == PRIM_TRIANGLE_FAN ? (i % 3 == 0 ? 0 : i / 3 + i % 3) : i;
+    index[i] = static_cast<uint16_t>(b.vertices + from);
+  }
+  b.vertices += count;
+  b.indices += listed;
 }
 
 void drawUserVertices(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride, uint32_t fvf,
