@@ -1,11 +1,8 @@
-// Everything drawn in screen pixels: the title screen (picture, blinking
-// prompt, version banner) and the head-up display of the playing screen (four
-// text lines in the corners), with the screen-quad and text routines they use.
-// Texts are Shift-JIS byte strings drawn with hudFont; colours are ARGB.
+// The head-up display of the playing screen: four text lines in the corners
+// (the frame rate, the view and mouse-look modes, the death count, the
+// selected weapon), with their labels and colours, and the game's version.
 //
-//   gfx->setVertexFormat(FVF_SCREEN);
-//   drawScreenQuad(0, 0, 800, 600, 255, TEX_TITLE, 0, 0, 1, 1);
-//   drawTextRight(text, 790, 10, HUD_TEXT_COLOR);
+//   drawHud();  // last of the playing scene
 #pragma once
 
 #include <cstdint>
@@ -24,17 +21,4 @@ extern const char* const VIEW_LABELS[VIEW_MODE_COUNT];
 // Indexed by GameState.mouseMode: "無", "普", "敏", "鈍", "逆".
 extern const char* const MOUSE_LABELS[MOUSE_MODE_COUNT];
 
-// One quad from (left, top) to (right, bottom) in pixels, white with the given
-// alpha, textured with textureTable slot textureSlot (untextured when the slot
-// is empty or out of range). The caller has set the screen vertex format.
-void drawScreenQuad(float left, float top, float right, float bottom, uint8_t alpha, int8_t textureSlot, float uLeft,
-                    float vTop, float uRight, float vBottom);
-
-// Text top-aligned at y: left-aligned from x, right-aligned to the right edge x,
-// or centred between left and right. Nothing is drawn without a font.
-void drawTextLeft(const char* text, int x, int y, uint32_t color);
-void drawTextRight(const char* text, int x, int y, uint32_t color);
-void drawTextCentred(const char* text, int left, int right, int y, uint32_t color);
-
-void drawTitleScreen();
 void drawHud();

@@ -4,9 +4,7 @@
 
 #include "actors/actor.h"
 #include "base/game_state.h"
-#include "base/random.h"
 #include "base/slots.h"
-#include "effects/bullets.h"
 #include "gfx/device.h"
 #include "render/mesh_draw.h"
 #include "render/resources.h"
@@ -28,8 +26,6 @@ constexpr float THROWN_SCALE = 0.2f;
 constexpr float CLOSE_HEIGHT = 1.0f;
 constexpr float CLOSE_SCALE = 0.14f;
 constexpr float CLOSE_PITCH = 0.8f;  // of the player's pitch
-
-constexpr float BULLET_SCALE = 0.5f;
 
 void drawHeld(const Actor& p, float side, float sideAngle, float height, float rotX, float rotY, float scale,
               int texture, int mesh) {
@@ -66,20 +62,5 @@ void drawHeldWeapon() {
       else
         drawHeld(p, HAND_SIDE, HAND_SIDE_ANGLE, THROWN_HEIGHT, -pitch, y, THROWN_SCALE, TEX_W_PRE, MESH_W_PRE);
       break;
-  }
-}
-
-void drawBullets() {
-  // One texture setting for all of them, made even when none flies.
-  gfx->setTexture(0, textureTable.slots[TEX_SHOT]);
-  for (const Bullet& b : bulletTable.slots) {
-    if (b.life == 0) continue;
-    const Vec3& v = b.vel;
-    const float elevation = atan2Safe(v.y, std::sqrt(v.x * v.x + v.z * v.z));
-    const float heading = atan2Safe(v.x, v.z);
-    // A new roll for every bullet in every frame.
-    const float spin = randomAngle();
-    drawMeshUntextured(b.pos.x, b.pos.y, b.pos.z, elevation + HALF_TURN, heading + HALF_TURN, spin, BULLET_SCALE,
-                       MESH_SHOT);
   }
 }

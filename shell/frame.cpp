@@ -13,7 +13,7 @@
 #include "effects/particles.h"
 #include "effects/thrown_items.h"
 #include "platform/platform.h"
-#include "render/frame.h"
+#include "render/scene.h"
 #include "shell/new_game.h"
 #include "shell/player_input.h"
 

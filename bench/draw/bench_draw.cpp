@@ -46,9 +46,9 @@
 #include "gfx/gl_device.h"
 #include "gfx/matrix.h"
 #include "platform/platform.h"
-#include "render/frame.h"
 #include "render/people_draw.h"
 #include "render/resources.h"
+#include "render/scene.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
 

@@ -10,7 +10,7 @@
 #include "base/camera.h"
 #include "effects/particles.h"
 #include "render/effects_draw.h"
-#include "render/frame.h"
+#include "render/scene.h"
 #include "tests/gl/gl_fixture.h"
 #include "world/vector.h"
 

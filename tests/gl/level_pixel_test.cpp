@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/camera.h"
-#include "render/frame.h"
 #include "render/level_draw.h"
 #include "render/mesh_draw.h"
+#include "render/scene.h"
 #include "tests/gl/gl_fixture.h"
 #include "world/level.h"
 

@@ -9,8 +9,8 @@
 
 #include "actors/actor.h"
 #include "base/camera.h"
-#include "render/frame.h"
 #include "render/people_draw.h"
+#include "render/scene.h"
 #include "tests/gl/gl_fixture.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "base/camera.h"
 #include "readers/mesh_data.h"
-#include "render/frame.h"
 #include "render/level_draw.h"
 #include "render/mesh_draw.h"
+#include "render/scene.h"
 #include "tests/gl/gl_fixture.h"
 #include "world/level.h"
 #include "world/vector.h"

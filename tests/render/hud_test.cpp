@@ -2,6 +2,8 @@
 // the recording device.
 #include "render/hud.h"
 
+#include "render/screen_text.h"
+#include "render/title_screen.h"
 #include "render_fixture.h"
 
 namespace {

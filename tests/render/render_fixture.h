@@ -17,9 +17,9 @@
 #include "effects/particles.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
-#include "render/frame.h"
 #include "render/level_draw.h"
 #include "render/resources.h"
+#include "render/scene.h"
 #include "world/level.h"
 
 inline void resetRenderTables() {

@@ -9,6 +9,7 @@
 
 #include "render/hud.h"
 #include "render/mesh_draw.h"
+#include "render/title_screen.h"
 #include "render_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "base/random.h"
 #include "effects/bullets.h"
 #include "gfx/matrix.h"
+#include "render/bullet_draw.h"
 #include "render/mesh_draw.h"
 #include "render_fixture.h"
 

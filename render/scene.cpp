@@ -1,10 +1,11 @@
-#include "render/frame.h"
+#include "render/scene.h"
 
 #include "actors/actor.h"
 #include "base/camera.h"
 #include "base/game_state.h"
 #include "gfx/device.h"
 #include "gfx/matrix.h"
+#include "render/bullet_draw.h"
 #include "render/effects_draw.h"
 #include "render/hud.h"
 #include "render/level_draw.h"
@@ -12,6 +13,7 @@
 #include "render/people_draw.h"
 #include "render/resources.h"
 #include "render/thrown_draw.h"
+#include "render/title_screen.h"
 #include "render/weapon_draw.h"
 #include "world/vector.h"
 
