@@ -246,6 +246,31 @@ TEST_F(DataFolder, CheckModeFailsOnPavingLaidOverAsphalt) {
   fs::remove_all(copy);
 }
 
+// A raised slab whose edges drop to nothing without a parapet: the crowd would walk off it, and the check says so.
+TEST_F(DataFolder, CheckModeFailsOnRaisedEdgesWithoutAParapet) {
+  fs::path copy = root / "open_deck";
+  fs::remove_all(copy);
+  fs::copy(root / "a", copy, fs::copy_options::recursive);
+  // A deck top 12 up over x, z -2..2 (file units, 1/7 of the world's), facing up, with nothing round it.
+  const char* level =
+      "xof 0303txt 0032\n"
+      "Mesh deck {\n 4;\n -2.0;1.714286;-2.0;,\n -2.0;1.714286;2.0;,\n 2.0;1.714286;2.0;,\n 2.0;1.714286;-2.0;;\n"
+      " 2;\n 3;0,1,2;,\n 3;0,2,3;;\n"
+      " MeshMaterialList {\n  1;\n  2;\n  0,\n  0;;\n"
+      "  Material {\n   1.0;1.0;1.0;1.0;;\n   0.0;\n   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n"
+      "   TextureFilename {\n    \"deck.bmp\";\n   }\n  }\n }\n}\n";
+  writeAll(copy / "datlib/map/kmr_vob_map0.x", std::vector<char>(level, level + std::strlen(level)));
+  std::string out = outputOf(GENERATOR + " --check " + copy.string());
+  // Four edges, nine points each, none with a wall across it.
+  EXPECT_NE(out.find("level   36 point(s) along raised edges that drop away, 36 without a parapet"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("FAIL level has raised edges without a parapet"), std::string::npos) << out;
+  // The generated deck and ramps carry their parapets all round.
+  out = outputOf(GENERATOR + " --check " + (root / "a").string());
+  EXPECT_NE(out.find(" 0 without a parapet"), std::string::npos) << out;
+  fs::remove_all(copy);
+}
+
 // Each picture and mesh, damaged three ways, is refused by its loader.
 TEST_F(DataFolder, DamagedCopiesLeaveTheSlotEmpty) {
   struct Damage {

@@ -89,6 +89,54 @@ ProbeResult probeSquare(const FixedPoint& fp) {
   return p;
 }
 
+// The raised ground's edges as the crowd meets them: along every edge of the deck's and the ramps' faces above the
+// street band, where the ground beyond drops away by more than DROP, the crowd's wall probe (0.8 above the feet,
+// across the edge) must meet a parapet or a wall. Returns the number of such points without one and the first.
+struct EdgeResult {
+  long points = 0, unguarded = 0;
+  Vec3 first{};
+};
+
+EdgeResult probeRaisedEdges(const Level& level) {
+  constexpr float STAND = 0.6427876f, FLAT = 0.999f, STREET = 1.0f, MIDDLE_LOW = 11.0f, MIDDLE_HIGH = 13.5f;
+  constexpr float DROP = 1.5f, PROBE = 0.8f, ACROSS = 0.3f, BEYOND = 0.1f;
+  EdgeResult r;
+  for (int i = 0; i < level.triangleCount; ++i) {
+    if (level.normals[i].y < STAND) continue;
+    const Vec3 corners[3] = {level.triangles[i].p0, level.triangles[i].p1, level.triangles[i].p2};
+    // The deck and its ramps: flat ground on the middle level, or a slope. Roofs are left alone: only a fall
+    // puts anyone on them.
+    bool middle = true;
+    for (const Vec3& c : corners) middle = middle && c.y > MIDDLE_LOW && c.y <= MIDDLE_HIGH;
+    if (!middle && level.normals[i].y > FLAT) continue;
+    for (int k = 0; k < 3; ++k) {
+      const Vec3& p = corners[k];
+      const Vec3& q = corners[(k + 1) % 3];
+      const Vec3& other = corners[(k + 2) % 3];
+      float ex = q.x - p.x, ez = q.z - p.z, len = std::hypot(ex, ez);
+      if (len < 1e-4f) continue;
+      // Across the edge, away from the face's third corner.
+      float ox = ez / len, oz = -ex / len;
+      if (ox * (other.x - p.x) + oz * (other.z - p.z) > 0) ox = -ox, oz = -oz;
+      for (int step = 1; step < 10; ++step) {
+        float t = static_cast<float>(step) / 10.0f;
+        Vec3 s{p.x + t * ex, p.y + t * (q.y - p.y), p.z + t * ez};
+        if (s.y <= STREET) continue;
+        Vec3 hit;
+        const Vec3 down0{s.x + BEYOND * ox, s.y + 0.5f, s.z + BEYOND * oz};
+        const Vec3 down1{down0.x, s.y - DROP, down0.z};
+        if (traceSegment(0, down0, down1, nullptr, &hit)) continue;  // the ground goes on
+        ++r.points;
+        const Vec3 from{s.x - ACROSS * ox, s.y + PROBE, s.z - ACROSS * oz};
+        const Vec3 to{s.x + ACROSS * ox, s.y + PROBE, s.z + ACROSS * oz};
+        if (traceSegment(0, from, to, nullptr, nullptr)) continue;
+        if (r.unguarded++ == 0) r.first = s;
+      }
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 int checkDataFolder(const std::string& root) {
@@ -253,6 +301,15 @@ int checkDataFolder(const std::string& root) {
                 levelMesh.materials[planeFaces[o.b].material].textureFile.c_str(), a.p[0][0], a.p[0][1], a.p[0][2]);
   }
   if (!overlaps.empty()) r.fail("level has faces of different materials overlapping in one plane");
+
+  // People walk off an edge the crowd's probes cannot see.
+  EdgeResult edges = probeRaisedEdges(level);
+  std::printf("level   %ld point(s) along raised edges that drop away, %ld without a parapet\n", edges.points,
+              edges.unguarded);
+  if (edges.unguarded) {
+    std::printf("  the first at (%.2f, %.2f, %.2f)\n", edges.first.x, edges.first.y, edges.first.z);
+    r.fail("level has raised edges without a parapet");
+  }
 
   // Vertical probes from 1000 down to -1000 over every placement lattice, as the game places people. A folder
   // that already fails is not probed; the queries only read the level, so the squares are probed side by side.

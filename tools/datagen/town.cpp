@@ -28,6 +28,9 @@ enum TownMaterial {
 constexpr double GRID_OFFSET = 0.01;
 
 constexpr double DECK_BOTTOM = 11.2;
+// The deck's and the ramps' open edges carry a parapet this high: the wall the crowd's probes (0.8 above the
+// feet) and feelers (half a body up) find, so that people turn at the edge instead of walking off it.
+constexpr double PARAPET = 1.1;
 constexpr double TREE_CROWN = 2.5;            // the crown starts above everyone's head
 constexpr double WALL_TEXTURE_HEIGHT = 24.0;  // the wall pictures hold eight storeys of 3 units
 constexpr double WALL_TEXTURE_WIDTH = 16.0;   // and four bays of 4 units
@@ -133,6 +136,17 @@ struct TownBuilder {
     flat(r, y1, true, MAT_ROOF, 8.0);
   }
 
+  // An upright three-sided post of radius `r` around (cx, cz) from y0 to y1, textured `uTile` by `vTile`.
+  void post(double cx, double cz, double r, double y0, double y1, int m, double uTile, double vTile) {
+    const double angles[3] = {0.0, 2.0943951023931953, 4.1887902047863905};
+    for (int k = 0; k < 3; ++k) {
+      double a0 = angles[k], a1 = angles[(k + 1) % 3], mid = a0 + 1.0471975511965976;
+      P3 facing{std::sin(mid), 0, std::cos(mid)};
+      wall(cx + r * std::sin(a0), cz + r * std::cos(a0), cx + r * std::sin(a1), cz + r * std::cos(a1), y0, y1, m,
+           facing, uTile, vTile);
+    }
+  }
+
   // A pillar: four walls only.
   void pillar(double cx, double cz, double half, double y1) {
     Rect r{cx - half, cx + half, cz - half, cz + half};
@@ -147,9 +161,11 @@ struct TownBuilder {
     flat(r, DECK_TOP, true, MAT_DECK, 4.0);
     flat(r, DECK_BOTTOM, false, MAT_CONCRETE, 8.0);
   }
-  // The edge of a slab between two layout points, seen from `facing`.
+  // The open edge of a slab between two layout points, seen from `facing`: its side with the parapet above it,
+  // and the parapet's inner face toward the deck.
   void slabEdge(double x0, double z0, double x1, double z1, const P3& facing) {
-    wall(x0, z0, x1, z1, DECK_BOTTOM, DECK_TOP, MAT_CONCRETE, facing, 8, 8, 0, 0.1);
+    wall(x0, z0, x1, z1, DECK_BOTTOM, DECK_TOP + PARAPET, MAT_CONCRETE, facing, 8, 8, 0, 0.1);
+    wall(x1, z1, x0, z0, DECK_TOP, DECK_TOP + PARAPET, MAT_CONCRETE, {-facing.x, 0, -facing.z}, 8, 8, 0, 0.1);
   }
 
   // A solid ramp from the deck down to the street. `r` is its footprint; it is
@@ -175,12 +191,21 @@ struct TownBuilder {
     double slopeLen = std::hypot(len, DECK_TOP);
     double w = std::hypot(b.x - a.x, b.z - a.z);
     quad(a, b, c, d, {0, 0}, {w / 4, 0}, {w / 4, slopeLen / 4}, {0, slopeLen / 4}, MAT_DECK, up);
-    // The two triangular sides and the back wall under the deck end.
+    // The two sides, each with its parapet along the slope (outside down to the street, inside above the
+    // slope), and the back wall under the deck end.
     auto ground = [](const P3& p) { return P3{p.x, 0, p.z}; };
     auto under = [](const P3& p) { return P3{p.x, DECK_BOTTOM, p.z}; };
+    auto raised = [](const P3& p) { return P3{p.x, p.y + PARAPET, p.z}; };
     P3 sideA{a.x - b.x, 0, a.z - b.z}, sideB{b.x - a.x, 0, b.z - a.z};
-    tri(a, d, ground(a), {0, 0}, {len / 8, 1.5}, {0, 1.5}, MAT_CONCRETE, sideA);
-    tri(b, c, ground(b), {0, 0}, {len / 8, 1.5}, {0, 1.5}, MAT_CONCRETE, sideB);
+    double vp = PARAPET / 8;
+    quad(raised(a), raised(d), d, ground(a), {0, 1.5 - (DECK_TOP + PARAPET) / 8}, {len / 8, 1.5 - vp}, {len / 8, 1.5},
+         {0, 1.5}, MAT_CONCRETE, sideA);
+    quad(raised(b), raised(c), c, ground(b), {0, 1.5 - (DECK_TOP + PARAPET) / 8}, {len / 8, 1.5 - vp}, {len / 8, 1.5},
+         {0, 1.5}, MAT_CONCRETE, sideB);
+    quad(raised(a), raised(d), d, a, {0, 0}, {len / 8, 0}, {len / 8, vp}, {0, vp}, MAT_CONCRETE,
+         P3{-sideA.x, 0, -sideA.z});
+    quad(raised(b), raised(c), c, b, {0, 0}, {len / 8, 0}, {len / 8, vp}, {0, vp}, MAT_CONCRETE,
+         P3{-sideB.x, 0, -sideB.z});
     P3 back{a.x - d.x, 0, a.z - d.z};
     quad(under(a), under(b), ground(b), ground(a), {0, 0}, {w / 8, 0}, {w / 8, 1.4}, {0, 1.4}, MAT_CONCRETE,
          normalized(back));
@@ -216,22 +241,14 @@ struct TownBuilder {
 
   // A street lamp standing at height y: a thin post and its glow.
   void lamp(double cx, double cz, double y = 0) {
-    Rect r{cx - 0.1, cx + 0.1, cz - 0.1, cz + 0.1};
-    wall(r.x0, r.z0, r.x1, r.z0, y, y + 5, MAT_CONCRETE, {0, 0, -1}, 8, 8);
-    wall(r.x1, r.z0, r.x1, r.z1, y, y + 5, MAT_CONCRETE, {1, 0, 0}, 8, 8);
-    wall(r.x1, r.z1, r.x0, r.z1, y, y + 5, MAT_CONCRETE, {0, 0, 1}, 8, 8);
-    wall(r.x0, r.z1, r.x0, r.z0, y, y + 5, MAT_CONCRETE, {-1, 0, 0}, 8, 8);
+    post(cx, cz, 0.12, y, y + 5, MAT_CONCRETE, 8, 8);
     crossed(cx, cz, 0.6, y + 4.6, y + 5.8, {0.5, 0.5}, {0.75, 0.625});
   }
   // A tree: a solid trunk people walk round, and crossed cut-outs of its
   // crown above head height, so the clear parts of the picture stand in
   // nobody's way (every level triangle collides, whatever its alpha).
   void tree(double cx, double cz) {
-    Rect r{cx - 0.25, cx + 0.25, cz - 0.25, cz + 0.25};
-    wall(r.x0, r.z0, r.x1, r.z0, 0, TREE_CROWN, MAT_ROOF, {0, 0, -1}, 2, 8);
-    wall(r.x1, r.z0, r.x1, r.z1, 0, TREE_CROWN, MAT_ROOF, {1, 0, 0}, 2, 8);
-    wall(r.x1, r.z1, r.x0, r.z1, 0, TREE_CROWN, MAT_ROOF, {0, 0, 1}, 2, 8);
-    wall(r.x0, r.z1, r.x0, r.z0, 0, TREE_CROWN, MAT_ROOF, {-1, 0, 0}, 2, 8);
+    post(cx, cz, 0.3, 0, TREE_CROWN, MAT_ROOF, 2, 8);
     // The picture is 10 units high; its lowest TREE_CROWN units (the trunk) are left out.
     crossed(cx, cz, 2.5, TREE_CROWN, 10, {0, 0.5}, {0.5, 1 - 0.5 * TREE_CROWN / 10});
   }
@@ -254,8 +271,9 @@ constexpr Rect RAMP_E{32, 54, -3, 3};
 constexpr Rect WALK_W{-31, -10, -3, 3};
 constexpr Rect WALK_S{-31, -25, -24, -3};
 constexpr Rect RAMP_S{-31, -25, -46, -24};
-// A kiosk on the plaza whose roof is part of the high level.
-constexpr Rect KIOSK{2, 7, 1.5, 6};
+// A kiosk on the plaza, its roof part of the high level, clear of the square where newcomers arrive (nobody
+// starts on a roof that drops them past the parapet).
+constexpr Rect KIOSK{4.5, 9, 1.5, 6};
 constexpr double KIOSK_ROOF = 16.5;
 
 // Paved squares: the market around the gathering point and group 1, and the park at the drop point.
