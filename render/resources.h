@@ -1,8 +1,7 @@
-// Everything the game draws with, created once at start-up: the device (over
-// the GL context ladder), the fixed device state, the 14 textures of
-// `textureTable`, the four weapon and bullet meshes of `meshTable` and the one
-// font `hudFont`. Slot numbers are fixed (base/slots.h); a slot that failed to load is empty
-// (0) and what uses it is drawn untextured or not at all.
+// What the game draws with, created once at start-up on the device
+// (render/device_setup.h): the 14 textures of `textureTable`, the four weapon
+// and bullet meshes of `meshTable` and the one font `hudFont`. Slot numbers are fixed (base/slots.h); a slot that
+// failed to load is empty (0) and what uses it is drawn untextured or not at all.
 #pragma once
 
 #include <cstdint>
@@ -46,16 +45,11 @@ extern TextureTable textureTable;
 extern MeshTable meshTable;
 extern FontId hudFont;
 
-int createDevice();
-// The state every frame draws with, set once by createDevice: the white
-// material, the one light, ambient, depth, culling, filtering, blending and
-// the alpha test.
-void setFixedDeviceState();
-void releaseDevice();
+// The 14 textures from their files, the people sheets last with their own
+// mip count; a texture that does not load stays empty and is noted.
+void loadTextures();
+void releaseTextures();
 void createHudFont(int height);
 void releaseHudFont();
 int loadMesh(const char* path, int slot);
 void releaseMeshes();
-// Presents the frame; a lost device is reset. 0 when the reset failed (the
-// box has said so and the caller ends the game), else 1.
-int presentAndRecover();

@@ -6,6 +6,7 @@
 #include "gfx/device.h"
 #include "gfx/matrix.h"
 #include "render/bullet_draw.h"
+#include "render/device_setup.h"
 #include "render/effects_draw.h"
 #include "render/hud.h"
 #include "render/level_draw.h"

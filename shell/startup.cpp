@@ -16,6 +16,7 @@
 #include "readers/file_read.h"
 #include "readers/mesh_data.h"
 #include "readers/wave_check.h"
+#include "render/device_setup.h"
 #include "render/level_draw.h"
 #include "render/resources.h"
 #include "shell/sound_binding.h"

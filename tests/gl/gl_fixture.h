@@ -15,6 +15,7 @@
 #include "gfx/device.h"
 #include "gfx/gl_device.h"
 #include "platform/platform.h"
+#include "render/device_setup.h"
 #include "render/resources.h"
 #include "tests/gl/pin_driver.h"
 #include "tests/skip.h"

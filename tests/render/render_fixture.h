@@ -17,6 +17,7 @@
 #include "effects/particles.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
+#include "render/device_setup.h"
 #include "render/level_draw.h"
 #include "render/resources.h"
 #include "render/scene.h"

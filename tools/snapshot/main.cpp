@@ -21,6 +21,7 @@
 #include "gfx/device.h"
 #include "gfx/gl_device.h"
 #include "platform/platform.h"
+#include "render/device_setup.h"
 #include "render/hud.h"
 #include "render/level_draw.h"
 #include "render/mesh_draw.h"
