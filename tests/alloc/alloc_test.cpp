@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <string>
 
 #include "base/game_state.h"
 #include "base/random.h"
 #include "gfx/recording_device.h"
 #include "platform/scripted_platform.h"
+#include "shell/command_line.h"
+#include "shell/demo.h"
 #include "shell/frame.h"
 #include "shell/startup.h"
 
@@ -159,6 +163,95 @@ TEST(Alloc, NoHeapAllocationInsideFramesOnEitherScreen) {
   shutDown();
   fs::current_path(old);
   fs::remove_all(empty);
+}
+
+int fakeScene(uint32_t* argb) {
+  argb[0] = gameState.frameCounter;
+  return 1;
+}
+
+// A recording of a game, then its timed playback with a picture: the demo's
+// platform and its after-frame work allocate nothing either.
+TEST(Alloc, NoHeapAllocationInsideRecordedOrPlayedFrames) {
+  fs::path old = fs::current_path();
+  fs::path run = KM_RUN_DIR;
+  fs::path scratch = fs::temp_directory_path() / "km_alloc_demo";
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  fs::current_path(fs::exists(run / "datlib") ? run : scratch);
+  const std::string keys = (scratch / "game.keys").string();
+  const std::string picture = (scratch / "frame.png").string();
+
+  for (int playing = 0; playing < 2; playing++) {
+    CommandLine command = {};
+    if (playing) {
+      command.playPath = keys.c_str();
+      command.fast = 1;
+      command.shots[0] = {350, picture.c_str()};
+      command.shotCount = 1;
+    } else {
+      command.recordPath = keys.c_str();
+    }
+    command.digest = 1;
+    char error[512];
+    ASSERT_TRUE(prepareDemo(command, error, sizeof error)) << error;
+    platform = demoPlatform(scriptedPlatform());
+    setDemoSceneReader(fakeScene);
+    gfx = recordingDevice(1u << 16, 8u << 20);
+    std::memset(&gameState, 0, sizeof gameState);
+    std::memset(&frameClock, 0, sizeof frameClock);
+    createMainWindow();
+    ASSERT_EQ(startUp(), 1);
+    seedRandom(5);
+    startDemo();
+    gameState.running = 1;
+    long before = allocations;
+    for (int frame = 0; frame < 400; frame++) {
+      ScriptedPlatformState& s = scriptedState();
+      if (!playing) {
+        std::memset(s.keys, 0, sizeof s.keys);
+        if (frame == 30) scriptedSetKey(VK_RETURN, 1);
+        if (frame == 45) scriptedSetKey(VK_F2, 1);
+        if (frame > 40 && frame % 7 < 4) scriptedSetKey('W', 1);
+        if (frame > 40 && frame % 11 < 2) scriptedSetKey(VK_CONTROL, 1);
+        s.mouseDx = frame % 5 - 2;
+        s.mouseDy = frame % 3 - 1;
+      }
+      recordingLog().clearCalls();
+      counting = true;
+      runFrame();
+      const int more = afterFrame();
+      counting = false;
+      ASSERT_EQ(more, 1) << frame;
+    }
+    EXPECT_EQ(allocations - before, 0) << (playing ? "playing" : "recording");
+    EXPECT_EQ(gameState.screen, SCREEN_PLAYING);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(finishDemo(), 1);
+    testing::internal::GetCapturedStdout();
+    shutDown();
+    if (!playing) {
+      // The recording says how many frames it holds, for the playback to play them all.
+      std::string text;
+      std::FILE* in = std::fopen(keys.c_str(), "r");
+      ASSERT_NE(in, nullptr);
+      char chunk[4096];
+      for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+      std::fclose(in);
+      EXPECT_NE(text.find("frames=0000000400\n"), std::string::npos);
+      // One frame more than played, so that the loop goes on after the last one the test runs.
+      const size_t at = text.find("frames=0000000400");
+      text.replace(at, 17, "frames=0000000401");
+      std::FILE* out = std::fopen(keys.c_str(), "w");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    }
+  }
+  afterFrame = nullptr;
+  setFramePacing(1);
+  fs::current_path(old);
+  fs::remove_all(scratch);
 }
 
 }  // namespace
