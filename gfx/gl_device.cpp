@@ -341,6 +341,7 @@ struct DeviceState {
 
 DeviceState dev = {};
 int gatherDraws = 1;     // glDeviceBatchDraws
+int unlitShaders = 1;    // glDeviceUnlitShaders
 uint32_t drawsSent = 0;  // glDeviceDrawsSent
 uint8_t batchVertices[BATCH_BYTES];
 uint16_t batchIndices[BATCH_MAX_INDICES];
@@ -624,7 +625,7 @@ int stageModulatesOnly() {
 // other unlit draws in world space that modulate; the even ones may discard.
 int programFor(uint32_t fvf, TextureId texture, int vertexAlphaOne, int gathered) {
   const int modulateOnly = stageModulatesOnly() && !dev.generalShaders;
-  const int unlitWorld = !dev.renderStates[RS_LIGHTING] && !(fvf & FVF_XYZRHW);
+  const int unlitWorld = unlitShaders && !dev.renderStates[RS_LIGHTING] && !(fvf & FVF_XYZRHW);
   const int base = gathered ? 4 : !modulateOnly ? 0 : unlitWorld ? 6 : 2;
   return base + (drawMayDiscard(fvf, texture, vertexAlphaOne) ? 0 : 1);
 }
@@ -1551,3 +1552,8 @@ void glDeviceBatchDraws(int on) {
 }
 
 uint32_t glDeviceDrawsSent() { return drawsSent; }
+
+void glDeviceUnlitShaders(int on) {
+  flushBatch();
+  unlitShaders = on ? 1 : 0;
+}

@@ -33,6 +33,10 @@ void glDeviceReferenceDraws(int generalShaders, int uploadEverything);
 // own draw's matrix and texture unit; off, every draw is sent on its own.
 // Both ways draw the same pixels. The reference (uploadEverything) gathers none.
 void glDeviceBatchDraws(int on);
+// The shaders built for unlit draws in world space on (1, the default) or
+// off (0: those draws take the modulating shaders every draw may take).
+// Both ways draw the same pixels.
+void glDeviceUnlitShaders(int on);
 // How many draws the device has handed GL so far (gathered ones as one).
 uint32_t glDeviceDrawsSent();
 

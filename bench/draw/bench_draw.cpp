@@ -16,8 +16,8 @@
 // own draw (none gathered), the general shaders, every uniform uploaded and
 // everything bound again on every draw, as the device drew before its
 // shortcuts. The full load also runs with whole figures, with nothing
-// gathered, and with neither (plain: as it was drawn before both), the
-// device's other shortcuts on. The table at the end gives each median: wall
+// gathered, and plain: with neither, nor the shaders made for unlit draws
+// in world space, the device's older shortcuts on. The table at the end gives each median: wall
 // clock, main-thread processor time and the processor time of all threads
 // (the rasterizer's included), with wall clock and all-thread time over the
 // floor's.
@@ -291,7 +291,8 @@ int bringGameUp() {
 enum Scene { TITLE, EMPTY_PLAYING, FULL_LOAD };
 // As the device and the drawing code draw; the same with whole figures (not
 // trimmed to the parts of their pictures that show); with no draws gathered;
-// with neither; with the general shaders only; and with whole figures, no
+// plain, with neither nor the unlit shaders; with the general shaders only;
+// and with whole figures, no
 // draws gathered, the general shaders and every uniform uploaded on every
 // draw, as before the shortcuts.
 enum Path { DEVICE, WHOLE_FIGURES, UNGATHERED, PLAIN, GENERAL_SHADERS, REFERENCE };
@@ -305,6 +306,7 @@ void gameFrame(benchmark::State& state, Scene scene, Path path) {
   glDeviceReferenceDraws(path == GENERAL_SHADERS || path == REFERENCE, path == REFERENCE);
   setFigureTrimming(path == DEVICE || path == UNGATHERED || path == GENERAL_SHADERS);
   glDeviceBatchDraws(path == DEVICE || path == WHOLE_FIGURES || path == GENERAL_SHADERS);
+  glDeviceUnlitShaders(path != PLAIN);
   gameState.screen = scene == TITLE ? SCREEN_TITLE : SCREEN_PLAYING;
   camera = MARKET;
   frameClock.fps = 20;
@@ -327,6 +329,7 @@ void gameFrame(benchmark::State& state, Scene scene, Path path) {
   glDeviceReferenceDraws(0, 0);
   setFigureTrimming(1);
   glDeviceBatchDraws(1);
+  glDeviceUnlitShaders(1);
 }
 
 // Collects each benchmark's median and prints them over the floor's at the end.
