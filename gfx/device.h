@@ -66,6 +66,18 @@ enum PrimitiveType : int32_t {
   PRIM_TRIANGLE_FAN = 6,
 };
 
+// The vertices a draw of `count` primitives of the type reads.
+inline uint32_t verticesFor(PrimitiveType type, uint32_t count) {
+  switch (type) {
+    case PRIM_TRIANGLE_LIST:
+      return count * 3;
+    case PRIM_TRIANGLE_STRIP:
+    case PRIM_TRIANGLE_FAN:
+      return count + 2;
+  }
+  return 0;
+}
+
 enum TransformType : int32_t {
   TRANSFORM_VIEW = 2,
   TRANSFORM_PROJECTION = 3,

@@ -1037,17 +1037,6 @@ void devClearTarget(uint32_t argb, float z) {
 void devBeginScene() {}
 void devEndScene() { flushBatch(); }
 
-uint32_t verticesFor(PrimitiveType type, uint32_t count) {
-  switch (type) {
-    case PRIM_TRIANGLE_LIST:
-      return count * 3;
-    case PRIM_TRIANGLE_STRIP:
-    case PRIM_TRIANGLE_FAN:
-      return count + 2;
-  }
-  return 0;
-}
-
 GLenum glPrimitive(PrimitiveType type) {
   return type == PRIM_TRIANGLE_STRIP ? GL_TRIANGLE_STRIP : type == PRIM_TRIANGLE_FAN ? GL_TRIANGLE_FAN : GL_TRIANGLES;
 }

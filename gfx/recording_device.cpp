@@ -84,17 +84,6 @@ void recClear(uint32_t argb, float z) {
 void recBeginScene() { push(CALL_BEGIN_SCENE); }
 void recEndScene() { push(CALL_END_SCENE); }
 
-uint32_t verticesFor(PrimitiveType type, uint32_t count) {
-  switch (type) {
-    case PRIM_TRIANGLE_LIST:
-      return count * 3;
-    case PRIM_TRIANGLE_STRIP:
-    case PRIM_TRIANGLE_FAN:
-      return count + 2;
-  }
-  return 0;
-}
-
 void recDrawPrimitiveUP(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride) {
   GfxCall* c = push(CALL_DRAW_PRIMITIVE_UP);
   if (!c) return;

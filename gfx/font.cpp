@@ -1,5 +1,7 @@
 // The head-up font over fontconfig, SDL2_ttf and iconv: face lookup, the glyph
 // atlas built once at start-up, Shift-JIS decoding and text layout.
+#include "gfx/font.h"
+
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
@@ -8,8 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include "gfx/font.h"
 
 namespace {
 
