@@ -5,7 +5,8 @@
 // empty playing screen, the full load (500 people, 500 decals, 300
 // particles) and a bomb going off among the crowd give the same pixels
 // gathered or not, and the same picture trimmed or not but for the last bit
-// of rounding (see expectSamePicture).
+// of rounding (see expectSamePicture); the full load, trimmed and gathered,
+// is drawn frame after frame without an allocation of ours.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "actors/actor.h"
@@ -34,6 +36,29 @@
 #include "shell/startup.h"
 #include "tests/gl/pin_driver.h"
 #include "tests/skip.h"
+
+// Our own code allocates through operator new; while `countingNew` is set
+// every call is counted (the driver's C allocations are its own business).
+namespace {
+bool countingNew = false;
+long newCalls = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+  if (countingNew) ++newCalls;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  if (countingNew) ++newCalls;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -205,6 +230,12 @@ TEST_F(FramePixels, TitleEmptyPlayingFullLoadAndABombAreTheSameEitherWay) {
   }
   uint32_t draws[2] = {0, 0};
   const std::vector<uint32_t> full = expectSamePicture("full load", draws);
+  // Drawn again and again, trimmed and gathered, the full load makes no allocation.
+  newCalls = 0;
+  countingNew = true;
+  for (int f = 0; f < 5; ++f) renderFrame();
+  countingNew = false;
+  EXPECT_EQ(newCalls, 0) << "allocations while drawing the full load";
   EXPECT_GT(changed(full, empty), WIDTH * HEIGHT / 10);
   // Each decal and particle its own draw plain; gathered, a few draws for
   // them all (the decals' two textures alternate, the particles' three come in runs).
