@@ -341,6 +341,32 @@ TEST_F(Demo, PicturesAreTakenAfterTheirFramesAndWrittenAtTheEnd) {
   }
 }
 
+void escapeAtFrame6(int) {
+  recordingLog().clearCalls();
+  scriptedSetKey(VK_ESCAPE, gameState.frameCounter == 6);
+}
+
+TEST_F(Demo, LivePlayTakesItsPicturesToo) {
+  const std::string live = (dir / "live.png").string();
+  CommandLine command = {};
+  command.shots[0] = {4, live.c_str()};
+  command.shotCount = 1;
+  char error[256];
+  ASSERT_TRUE(prepareDemo(command, error, sizeof error)) << error;
+  platform = demoPlatform(scriptedPlatform());
+  scriptedState().onPoll = escapeAtFrame6;
+  setDemoSceneReader(markedScene);
+  startDemo();
+  runMessageLoop();
+  EXPECT_EQ(gameState.frameCounter, 7u);
+  EXPECT_EQ(finishDemo(), 1);
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(live.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(px[2], (5 * 0x010203u) & 0xff) << "taken after frame 4";
+  stbi_image_free(px);
+}
+
 TEST_F(Demo, APictureOfAFrameNeverDrawnIsReportedAndFailsTheRun) {
   const std::string never = (dir / "never.png").string();
   CommandLine command = {};
