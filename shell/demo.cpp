@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -326,7 +327,8 @@ int finishDemo() {
     std::sort(sorted.begin(), sorted.end());
     auto at = [&](double p) {
       if (sorted.empty()) return 0.0;
-      return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5))];
+      const long nearest = std::lround(p * static_cast<double>(sorted.size() - 1));
+      return sorted[std::min(sorted.size() - 1, static_cast<size_t>(nearest))];
     };
     std::printf("frames %" PRIu32 " wall %.3f s (%.1f frames/s) frame ms: median %.3f p95 %.3f max %.3f\n", demo.frame,
                 wall / 1000.0, wall > 0 ? demo.frame * 1000.0 / wall : 0.0, at(0.5), at(0.95),
