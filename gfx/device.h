@@ -154,6 +154,16 @@ enum PresentResult : int32_t {
   PRESENT_DEVICE_LOST = 1,
 };
 
+// How present scales the picture to the window.
+enum PresentFilter : int32_t {
+  PRESENT_FILTER_LINEAR = 0,
+  PRESENT_FILTER_NEAREST = 1,
+};
+
+// The size of the picture the game draws, whatever the window's size.
+constexpr int PICTURE_WIDTH = 800;
+constexpr int PICTURE_HEIGHT = 600;
+
 struct GfxDevice {
   // Brings the device up on the current GL context (or the recording log):
   // 1 on success. softwareRasterizer() then tells whether it is a software one.
@@ -193,6 +203,17 @@ struct GfxDevice {
   FontId (*createFont)(const char* faceNameSjis, int height);
   void (*drawText)(FontId font, const char* textSjis, const TextRect& rect, uint32_t format, uint32_t argb);
   void (*releaseFont)(FontId font);
+
+  // The picture is scaled to the window with its aspect kept, black bars
+  // filling the rest, through this filter.
+  void (*setPresentFilter)(PresentFilter filter);
+  // What is drawn from here until the next present goes over a copy of the
+  // last picture and shows only in that present; the picture itself stays as
+  // it was (for another present or readFrame).
+  void (*beginOverlay)();
+  // Copies the picture (800 by 600, as 0xAARRGGBB, top row first) into argb:
+  // 1, or 0 when the device has none to give.
+  int (*readFrame)(uint32_t* argb);
 };
 
 // The device in use.

@@ -27,6 +27,7 @@
 
 #include "gfx/device.h"
 #include "gfx/font.h"
+#include "gfx/picture_fit.h"
 #include "platform/platform.h"
 
 namespace {
@@ -310,6 +311,12 @@ struct DeviceState {
   // 16-bit depth buffer, whatever the window's visual offers, and copied to
   // the window at present.
   GLuint frameBuffer, colorBuffer, depthBuffer;
+  // The overlay: a copy of the picture with something drawn over it, shown
+  // by the next present instead of the picture (a colour buffer of its own,
+  // the picture's depth buffer).
+  GLuint overlayFrameBuffer, overlayColorBuffer;
+  int overlayActive;
+  PresentFilter presentFilter;
   GLintptr streamOffset;
   // Where the stream's attributes point: the format and stride they were
   // pointed for and the byte offset of vertex 0.
@@ -828,7 +835,17 @@ int createFrameBuffer(GLsizei w, GLsizei h) {
   glBindFramebuffer(GL_FRAMEBUFFER, dev.frameBuffer);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, dev.colorBuffer);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, dev.depthBuffer);
-  const int complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  int complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glGenFramebuffers(1, &dev.overlayFrameBuffer);
+  glGenRenderbuffers(1, &dev.overlayColorBuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, dev.overlayColorBuffer);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, dev.overlayFrameBuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, dev.overlayColorBuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, dev.depthBuffer);
+  complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, dev.frameBuffer);
   glViewport(0, 0, w, h);
   return complete;
 }
@@ -915,11 +932,10 @@ int devInit() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dev.indexVbo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_STREAM_BYTES, nullptr, GL_STREAM_DRAW);
 
-  GLint vp[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_VIEWPORT, vp);
-  dev.viewportW = static_cast<float>(vp[2]);
-  dev.viewportH = static_cast<float>(vp[3]);
-  if (vp[2] <= 0 || vp[3] <= 0 || !createFrameBuffer(vp[2], vp[3])) {
+  // The picture has its own size; present scales it to whatever the window is.
+  dev.viewportW = static_cast<float>(PICTURE_WIDTH);
+  dev.viewportH = static_cast<float>(PICTURE_HEIGHT);
+  if (!createFrameBuffer(PICTURE_WIDTH, PICTURE_HEIGHT)) {
     dev.up = 1;
     releaseAll();
     return 0;
@@ -971,6 +987,8 @@ void releaseAll() {
   if (dev.frameBuffer) glDeleteFramebuffers(1, &dev.frameBuffer);
   if (dev.colorBuffer) glDeleteRenderbuffers(1, &dev.colorBuffer);
   if (dev.depthBuffer) glDeleteRenderbuffers(1, &dev.depthBuffer);
+  if (dev.overlayFrameBuffer) glDeleteFramebuffers(1, &dev.overlayFrameBuffer);
+  if (dev.overlayColorBuffer) glDeleteRenderbuffers(1, &dev.overlayColorBuffer);
   dev = DeviceState{};
 }
 
@@ -1258,16 +1276,44 @@ PresentResult devPresent() {
   if (!dev.up) return PRESENT_OK;
   flushBatch();
   const GLint w = static_cast<GLint>(dev.viewportW), h = static_cast<GLint>(dev.viewportH);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.frameBuffer);
+  int windowW = w, windowH = h;
+  if (platform && platform->windowSize) platform->windowSize(&windowW, &windowH);
+  const PictureRect to = fitPicture(windowW, windowH, w, h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.overlayActive ? dev.overlayFrameBuffer : dev.frameBuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // The bars: the whole window black, then the picture over it. GL counts rows from the bottom.
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (to.width > 0 && to.height > 0)
+    glBlitFramebuffer(0, 0, w, h, to.x, windowH - to.y - to.height, to.x + to.width, windowH - to.y,
+                      GL_COLOR_BUFFER_BIT, dev.presentFilter == PRESENT_FILTER_NEAREST ? GL_NEAREST : GL_LINEAR);
   if (platform && platform->swapBuffers) platform->swapBuffers();
+  dev.overlayActive = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, dev.frameBuffer);
   if (dev.resetInjected || dev.resetStatus() != GL_NO_ERROR) {
     dev.resetInjected = 0;
     dev.lost = 1;
   }
   return dev.lost ? PRESENT_DEVICE_LOST : PRESENT_OK;
+}
+
+void devSetPresentFilter(PresentFilter filter) {
+  dev.presentFilter = filter == PRESENT_FILTER_NEAREST ? PRESENT_FILTER_NEAREST : PRESENT_FILTER_LINEAR;
+}
+
+void devBeginOverlay() {
+  if (!dev.up) return;
+  const GLint w = static_cast<GLint>(dev.viewportW), h = static_cast<GLint>(dev.viewportH);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.frameBuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dev.overlayFrameBuffer);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, dev.overlayFrameBuffer);
+  dev.overlayActive = 1;
+}
+
+int devReadFrame(uint32_t* argb) {
+  if (!dev.up || !argb) return 0;
+  return glDeviceReadPixels(0, 0, PICTURE_WIDTH, PICTURE_HEIGHT, argb);
 }
 
 // A context that was reset has lost every object; re-creating them while
@@ -1489,6 +1535,9 @@ const GfxDevice table = {
     .createFont = devCreateFont,
     .drawText = devDrawText,
     .releaseFont = devReleaseFont,
+    .setPresentFilter = devSetPresentFilter,
+    .beginOverlay = devBeginOverlay,
+    .readFrame = devReadFrame,
 };
 
 }  // namespace

@@ -191,14 +191,26 @@ void recReleaseFont(FontId id) {
   if (GfxCall* c = push(CALL_RELEASE_FONT)) c->a = id;
 }
 
+void recSetPresentFilter(PresentFilter filter) {
+  if (GfxCall* c = push(CALL_SET_PRESENT_FILTER)) c->a = filter;
+}
+void recBeginOverlay() { push(CALL_BEGIN_OVERLAY); }
+int recReadFrame(uint32_t* argb) {
+  push(CALL_READ_FRAME);
+  if (!log_.frameColor || !argb) return 0;
+  for (int i = 0; i < PICTURE_WIDTH * PICTURE_HEIGHT; ++i) argb[i] = log_.frameColor;
+  return 1;
+}
+
 const GfxDevice recording = {
-    recInit,         recShutdown,        recSoftware,        recSetMaterial,
-    recSetLight,     recLightEnable,     recSetRenderState,  recSetTextureStageState,
-    recSetTransform, recSetTexture,      recSetVertexFormat, recClear,
-    recBeginScene,   recEndScene,        recDrawPrimitiveUP, recDrawSubset,
-    recPresent,      recReset,           recCreateTexture,   recReleaseTexture,
-    recCreateMesh,   recMeshSubsetCount, recReleaseMesh,     recCreateFont,
-    recDrawText,     recReleaseFont,
+    recInit,         recShutdown,        recSoftware,         recSetMaterial,
+    recSetLight,     recLightEnable,     recSetRenderState,   recSetTextureStageState,
+    recSetTransform, recSetTexture,      recSetVertexFormat,  recClear,
+    recBeginScene,   recEndScene,        recDrawPrimitiveUP,  recDrawSubset,
+    recPresent,      recReset,           recCreateTexture,    recReleaseTexture,
+    recCreateMesh,   recMeshSubsetCount, recReleaseMesh,      recCreateFont,
+    recDrawText,     recReleaseFont,     recSetPresentFilter, recBeginOverlay,
+    recReadFrame,
 };
 
 }  // namespace

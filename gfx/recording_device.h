@@ -41,6 +41,9 @@ enum GfxCallKind : int32_t {
   CALL_CREATE_FONT,
   CALL_DRAW_TEXT,
   CALL_RELEASE_FONT,
+  CALL_SET_PRESENT_FILTER,
+  CALL_BEGIN_OVERLAY,
+  CALL_READ_FRAME,
 };
 
 struct GfxCall {
@@ -74,6 +77,8 @@ struct RecordingLog {
   int failCreateFont = 0;
   int loseDeviceAtPresent = 0;  // present() returns PRESENT_DEVICE_LOST
   int resetSucceeds = 0;
+  // readFrame() fills the picture with this colour and returns 1; 0: it returns 0.
+  uint32_t frameColor = 0;
 
   const std::vector<GfxCall>& calls() const { return callStore; }
   // The vertices of a CALL_DRAW_PRIMITIVE_UP, typed by the caller.

@@ -34,6 +34,13 @@ enum : uint8_t {
 enum PlatformEventKind : int32_t {
   PLATFORM_EVENT_OTHER = 0,  // handled by the platform itself (focus, expose, ...)
   PLATFORM_EVENT_CLOSE = 1,  // the window was closed: the game's run flag is cleared
+  // The window's size changed, or its picture was lost: the last frame is shown again.
+  PLATFORM_EVENT_RESIZED = 2,
+  PLATFORM_EVENT_EXPOSED = 3,
+  // The shell's own keys, which the game's key snapshot sees as it always has.
+  PLATFORM_EVENT_TOGGLE_FULLSCREEN = 4,  // Alt+Enter or F11
+  PLATFORM_EVENT_SCREENSHOT = 5,         // PrintScreen
+  PLATFORM_EVENT_PAUSE = 6,              // Pause or P
 };
 
 // The rungs of the GL context ladder, tried in this order.
@@ -45,9 +52,17 @@ enum GlContextRung : int32_t {
 
 struct Platform {
   // Creates and shows the window: title, window class, position and client size.
-  // 1 on success, 0 on failure.
+  // The player may resize it. 1 on success, 0 on failure.
   int (*createWindow)(const char* title, const char* windowClass, int x, int y, int width, int height);
   void (*destroyWindow)();
+  // The window's drawable size in pixels, which the picture is scaled to fit.
+  void (*windowSize)(int* width, int* height);
+  // Its size when not fullscreen: the one it was made with or the player gave it.
+  void (*windowedSize)(int* width, int* height);
+  // Desktop fullscreen on (1) or off (0), before or after the window exists:
+  // 1 when the window manager was asked (the size arrives as RESIZED events).
+  int (*setFullscreen)(int on);
+  int (*isFullscreen)();
 
   // Takes one pending event if there is one: 1 with *kind set, else 0.
   int (*pollEvent)(PlatformEventKind* kind);
@@ -63,6 +78,8 @@ struct Platform {
   // Minus the mouse motion since the last call, so that dx = 400 - x, dy = 300 - y
   // keep the meaning they have with a cursor re-centred at (400, 300) every frame.
   void (*readMouseDelta)(int* dx, int* dy);
+  // Forgets what was pressed and moved since the last snapshot (used when frames go on after a pause).
+  void (*discardInput)();
 
   // Milliseconds since the system started, truncated to 32 bits (wraps).
   uint32_t (*timeMs)();
@@ -85,7 +102,8 @@ struct Platform {
 
   // GL driver and context for the graphics device. loadGlDriver: 0 when no GL
   // library can be loaded at all. createGlContext: one rung of the ladder, 1 when
-  // a 3.3 core context with an 800 by 600 back buffer and 16-bit depth is current.
+  // a 3.3 core context with a back buffer of the window's size and 16-bit depth
+  // is current (the device draws the 800 by 600 picture off screen).
   int (*loadGlDriver)();
   int (*createGlContext)(GlContextRung rung);
   void (*destroyGlContext)();

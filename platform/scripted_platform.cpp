@@ -39,6 +39,11 @@ void destroyWindow() {
 int pollEvent(PlatformEventKind* kind) {
   if (state.onPoll) state.onPoll(state.pollCount);
   state.pollCount++;
+  if (state.eventCount > 0) {
+    *kind = state.events[0];
+    std::memmove(state.events, state.events + 1, sizeof state.events[0] * --state.eventCount);
+    return 1;
+  }
   if (!state.closeRequested) return 0;
   state.closeRequested = 0;
   *kind = PLATFORM_EVENT_CLOSE;
@@ -46,6 +51,30 @@ int pollEvent(PlatformEventKind* kind) {
 }
 
 int hasFocus() { return state.focused; }
+
+void windowSize(int* width, int* height) {
+  if (width) *width = state.fullscreen ? SCRIPTED_SCREEN_WIDTH : state.windowWidth;
+  if (height) *height = state.fullscreen ? SCRIPTED_SCREEN_HEIGHT : state.windowHeight;
+}
+
+void windowedSize(int* width, int* height) {
+  if (width) *width = state.windowWidth;
+  if (height) *height = state.windowHeight;
+}
+
+int setFullscreen(int on) {
+  logCall("setFullscreen");
+  if (state.fullscreenFails) return 0;
+  state.fullscreen = on ? 1 : 0;
+  return 1;
+}
+
+int isFullscreen() { return state.fullscreen; }
+
+void discardInput() {
+  state.discardCount++;
+  state.mouseDx = state.mouseDy = 0;
+}
 
 // Waiting lets virtual time pass as real waiting would.
 void waitEvent(int timeoutMs) {
@@ -172,12 +201,17 @@ void reportFailureCause() { logCall("reportFailureCause"); }
 const Platform table = {
     .createWindow = createWindow,
     .destroyWindow = destroyWindow,
+    .windowSize = windowSize,
+    .windowedSize = windowedSize,
+    .setFullscreen = setFullscreen,
+    .isFullscreen = isFullscreen,
     .pollEvent = pollEvent,
     .hasFocus = hasFocus,
     .waitEvent = waitEvent,
     .readKeyboard = readKeyboard,
     .setMouseLook = setMouseLook,
     .readMouseDelta = readMouseDelta,
+    .discardInput = discardInput,
     .timeMs = timeMs,
     .sleepMs = sleepMs,
     .beginTimerPeriod = beginTimerPeriod,
@@ -207,6 +241,10 @@ const Platform* scriptedPlatform(uint32_t startMs) {
 }
 
 ScriptedPlatformState& scriptedState() { return state; }
+
+void scriptedQueueEvent(PlatformEventKind kind) {
+  if (state.eventCount < SCRIPTED_MAX_EVENTS) state.events[state.eventCount++] = kind;
+}
 
 void scriptedSetKey(uint8_t vk, int down) {
   if (down)

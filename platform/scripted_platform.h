@@ -13,6 +13,10 @@
 constexpr int SCRIPTED_MAX_MESSAGES = 16;
 constexpr int SCRIPTED_MAX_CALLS = 64;
 constexpr int SCRIPTED_MAX_PROBLEMS = 40;
+constexpr int SCRIPTED_MAX_EVENTS = 16;
+// The screen a scripted fullscreen window fills.
+constexpr int SCRIPTED_SCREEN_WIDTH = 1920;
+constexpr int SCRIPTED_SCREEN_HEIGHT = 1080;
 
 struct ScriptedMessage {
   char caption[64];
@@ -44,7 +48,13 @@ struct ScriptedPlatformState {
   int windowCreated;
   char windowTitle[64];
   char windowClass[64];
-  int windowX, windowY, windowWidth, windowHeight;
+  int windowX, windowY, windowWidth, windowHeight;  // windowWidth, windowHeight: the windowed size
+  int fullscreen;                                   // setFullscreen's last value
+  int fullscreenFails;                              // setFullscreen returns 0 (the state does not change)
+  int discardCount;                                 // discardInput calls
+  // Events pollEvent hands out, in order, before the close request.
+  PlatformEventKind events[SCRIPTED_MAX_EVENTS];
+  int eventCount;
 
   // Scripting of the message loop: called at the start of every pollEvent with
   // the number of earlier polls, so a test can change keys, focus or the close
@@ -71,6 +81,9 @@ struct ScriptedPlatformState {
 // recorded, no hooks) and returns the table.
 const Platform* scriptedPlatform(uint32_t startMs = 0x10000000u);
 ScriptedPlatformState& scriptedState();
+
+// Queues one event for pollEvent; ignored when the queue is full.
+void scriptedQueueEvent(PlatformEventKind kind);
 
 // Convenience for scripts: set or clear one key in the next snapshot.
 void scriptedSetKey(uint8_t vk, int down);

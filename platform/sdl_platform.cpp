@@ -4,6 +4,7 @@
 // graphics device.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -28,6 +29,9 @@ struct WindowParams {
 
 // Controllers plugged in at once that the snapshot reads; more are ignored.
 constexpr int MAX_PADS = 4;
+// Below this the picture would be too small to see anything.
+constexpr int MIN_WINDOW_WIDTH = 160;
+constexpr int MIN_WINDOW_HEIGHT = 120;
 
 struct SdlState {
   int videoUp;
@@ -37,7 +41,14 @@ struct SdlState {
   int driverLoaded;  // loadGlDriver's reference on SDL's GL library
   int windowRung;    // the rung whose visual demands the window was created with
   int mouseLook;
-  int dropNextMotion;  // the first relative motion after switching mouse look on is a jump
+  int fullscreen;  // desktop fullscreen asked for
+  // Without a window manager that does fullscreen, the window is made to
+  // cover its display by hand: this is then on, with the place to go back to.
+  int manualFullscreen;
+  int restoreX, restoreY, restoreWidth, restoreHeight;
+  int windowedWidth, windowedHeight;  // the size when not fullscreen
+  int swallowReturn;                  // Return went down as part of Alt+Enter: hidden from the snapshot until released
+  int dropNextMotion;                 // the first relative motion after switching mouse look on is a jump
   int mouseAccX, mouseAccY;
   // What went down since the last snapshot, so that a key, button or
   // controller button pressed and released between two snapshots still shows
@@ -150,14 +161,92 @@ void setGlAttributes(GlContextRung rung, int robust) {
   }
 }
 
+// 1 when a window manager runs that says it can make windows fullscreen
+// (_NET_WM_STATE_FULLSCREEN among its _NET_SUPPORTED atoms); on anything but
+// X11 the compositor is trusted to.
+int windowManagerDoesFullscreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return 1;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return 1;
+  using OpenFn = Display* (*)(const char*);
+  using CloseFn = int (*)(Display*);
+  using AtomFn = Atom (*)(Display*, const char*, Bool);
+  using PropertyFn = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                             unsigned long*, unsigned char**);
+  using FreeFn = int (*)(void*);
+  using RootFn = Window (*)(Display*);
+  auto openDisplay = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+  auto closeDisplay = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
+  auto internAtom = reinterpret_cast<AtomFn>(dlsym(x11, "XInternAtom"));
+  auto getProperty = reinterpret_cast<PropertyFn>(dlsym(x11, "XGetWindowProperty"));
+  auto freeData = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+  auto rootOf = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
+  if (!openDisplay || !closeDisplay || !internAtom || !getProperty || !freeData || !rootOf) return 1;
+  Display* display = openDisplay(nullptr);
+  if (!display) return 1;
+  const Atom supported = internAtom(display, "_NET_SUPPORTED", False);
+  const Atom wanted = internAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  int found = 0;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  // A manager that has gone leaves _NET_SUPPORTED behind, but not its check window.
+  const int managed = getProperty(display, rootOf(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                  &after, &data) == Success &&
+                      data && count == 1;
+  if (data) freeData(data);
+  data = nullptr;
+  if (managed &&
+      getProperty(display, rootOf(display), supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                  &data) == Success &&
+      data && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
+  }
+  if (data) freeData(data);
+  closeDisplay(display);
+  return found;
+}
+
+// Fullscreen by hand: borderless over the whole display the window is on,
+// and back to where and how large it was.
+void coverDisplay(int on) {
+  if (!sdl.window || on == sdl.manualFullscreen) return;
+  if (on) {
+    SDL_GetWindowPosition(sdl.window, &sdl.restoreX, &sdl.restoreY);
+    SDL_GetWindowSize(sdl.window, &sdl.restoreWidth, &sdl.restoreHeight);
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(sdl.window);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+    sdl.manualFullscreen = 1;
+    SDL_SetWindowBordered(sdl.window, SDL_FALSE);
+    SDL_SetWindowPosition(sdl.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(sdl.window, bounds.w, bounds.h);
+  } else {
+    sdl.manualFullscreen = 0;
+    SDL_SetWindowBordered(sdl.window, SDL_TRUE);
+    SDL_SetWindowSize(sdl.window, sdl.restoreWidth, sdl.restoreHeight);
+    SDL_SetWindowPosition(sdl.window, sdl.restoreX, sdl.restoreY);
+  }
+}
+
 int openWindow() {
   const WindowParams& p = sdl.params;
   // A window for GL has SDL load the driver and try a context on the display.
   beginXTrap();
-  sdl.window = SDL_CreateWindow(p.title, p.x, p.y, p.width, p.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  const int byManager = windowManagerDoesFullscreen();
+  if (sdl.fullscreen && byManager) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  sdl.window = SDL_CreateWindow(p.title, p.x, p.y, p.width, p.height, flags);
   if (!sdl.window) noteSdlFailure("cannot create the window");
   endXTrap(sdl.window);
   if (!sdl.window) return 0;
+  SDL_SetWindowMinimumSize(sdl.window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
+  sdl.manualFullscreen = 0;
+  if (sdl.fullscreen && !byManager) coverDisplay(1);
   // Without a window manager nobody hands the new window the focus, and frames
   // run only while it has it.
   SDL_RaiseWindow(sdl.window);
@@ -269,6 +358,8 @@ int createWindow(const char* title, const char* windowClass, int x, int y, int w
   sdl.params.y = y;
   sdl.params.width = width;
   sdl.params.height = height;
+  sdl.windowedWidth = width;
+  sdl.windowedHeight = height;
   // SDL reads the window class (WM_CLASS on X11, the app id on Wayland) from
   // the environment when its video subsystem starts.
   setenv("SDL_VIDEO_X11_WMCLASS", sdl.params.windowClass, 1);
@@ -301,6 +392,45 @@ void clearTaps() {
   sdl.tappedPadButtons = 0;
 }
 
+void windowSize(int* width, int* height) {
+  int w = 0, h = 0;
+  if (sdl.window) SDL_GL_GetDrawableSize(sdl.window, &w, &h);
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+int isFullscreen() {
+  if (!sdl.window) return sdl.fullscreen;
+  if (sdl.manualFullscreen) return 1;
+  return (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void windowedSize(int* width, int* height) {
+  if (width) *width = sdl.windowedWidth;
+  if (height) *height = sdl.windowedHeight;
+}
+
+int setFullscreen(int on) {
+  sdl.fullscreen = on ? 1 : 0;
+  if (!sdl.window) return 1;
+  if (sdl.manualFullscreen || (sdl.fullscreen && !windowManagerDoesFullscreen())) {
+    coverDisplay(sdl.fullscreen);
+    return sdl.manualFullscreen == sdl.fullscreen;
+  }
+  return SDL_SetWindowFullscreen(sdl.window, sdl.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+// The shell's keys: what a press of this key means beside its place in the snapshot.
+PlatformEventKind shellKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  if (code == SDL_SCANCODE_F11) return PLATFORM_EVENT_TOGGLE_FULLSCREEN;
+  if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT))
+    return PLATFORM_EVENT_TOGGLE_FULLSCREEN;
+  if (code == SDL_SCANCODE_PRINTSCREEN) return PLATFORM_EVENT_SCREENSHOT;
+  if (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_P) return PLATFORM_EVENT_PAUSE;
+  return PLATFORM_EVENT_OTHER;
+}
+
 int pollEvent(PlatformEventKind* kind) {
   SDL_Event e;
   if (!SDL_PollEvent(&e)) return 0;
@@ -315,12 +445,29 @@ int pollEvent(PlatformEventKind* kind) {
       // controller is heard there all the same: what was pressed meanwhile
       // must not act when the game comes back (Back would quit it).
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) clearTaps();
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        k = PLATFORM_EVENT_RESIZED;
+        if (!isFullscreen()) SDL_GetWindowSize(sdl.window, &sdl.windowedWidth, &sdl.windowedHeight);
+      }
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) k = PLATFORM_EVENT_EXPOSED;
       break;
     case SDL_KEYDOWN:
+      if (e.key.repeat) break;
+      k = shellKey(e.key);
+      // Enter that toggles fullscreen with Alt does not also reach the game
+      // (on the title it would start one).
+      if (k == PLATFORM_EVENT_TOGGLE_FULLSCREEN && e.key.keysym.scancode != SDL_SCANCODE_F11) {
+        sdl.swallowReturn = 1;
+        break;
+      }
       // Auto-repeat of a held key is not a new press: latching it would keep
       // the key down one snapshot past its release.
-      if (!e.key.repeat && e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
+      if (e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES)
         sdl.tappedKeys[e.key.keysym.scancode] = 1;
+      break;
+    case SDL_KEYUP:
+      if (e.key.keysym.scancode == SDL_SCANCODE_RETURN || e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER)
+        sdl.swallowReturn = 0;
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button >= 1 && e.button.button <= 32) sdl.tappedMouseButtons |= SDL_BUTTON(e.button.button);
@@ -376,6 +523,7 @@ void readKeyboard(uint8_t keys[256]) {
   if (count > SDL_NUM_SCANCODES) count = SDL_NUM_SCANCODES;
   uint8_t seen[SDL_NUM_SCANCODES];
   for (int i = 0; i < count; ++i) seen[i] = static_cast<uint8_t>(state[i] | sdl.tappedKeys[i]);
+  if (sdl.swallowReturn) seen[SDL_SCANCODE_RETURN] = seen[SDL_SCANCODE_KP_ENTER] = 0;
   const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr) | sdl.tappedMouseButtons;
   buildKeySnapshot(seen, count, buttons, keys);
 
@@ -400,6 +548,12 @@ void setMouseLook(int on) {
   sdl.dropNextMotion = on;
   SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
   SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// What was pressed or moved while frames stood still does not act when they go on.
+void discardInput() {
+  clearTaps();
+  sdl.mouseAccX = sdl.mouseAccY = 0;
 }
 
 void readMouseDelta(int* dx, int* dy) {
@@ -509,11 +663,10 @@ int makeContext(GlContextRung rung, int robust) {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(sdl.window, &w, &h);
   const int current = SDL_GL_MakeCurrent(sdl.window, sdl.context) == 0;
-  if (!current || w != sdl.params.width || h != sdl.params.height) {
+  if (!current || w <= 0 || h <= 0) {
     if (current) {
       char size[96];
-      std::snprintf(size, sizeof size, "the back buffer is %d by %d, not %d by %d", w, h, sdl.params.width,
-                    sdl.params.height);
+      std::snprintf(size, sizeof size, "the back buffer is %d by %d", w, h);
       noteFailure(what, size);
     } else {
       noteSdlFailure(what);
@@ -565,12 +718,17 @@ void swapBuffers() {
 const Platform table = {
     .createWindow = createWindow,
     .destroyWindow = destroyWindow,
+    .windowSize = windowSize,
+    .windowedSize = windowedSize,
+    .setFullscreen = setFullscreen,
+    .isFullscreen = isFullscreen,
     .pollEvent = pollEvent,
     .hasFocus = hasFocus,
     .waitEvent = waitEvent,
     .readKeyboard = readKeyboard,
     .setMouseLook = setMouseLook,
     .readMouseDelta = readMouseDelta,
+    .discardInput = discardInput,
     .timeMs = timeMs,
     .sleepMs = sleepMs,
     .beginTimerPeriod = beginTimerPeriod,

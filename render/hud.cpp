@@ -34,6 +34,21 @@ constexpr const char* DEATHS_FORMAT = "\x8e\x80\x96\x53\x8e\xd2\x90\x94\x20%d +%
 
 }  // namespace
 
+void drawPauseNotice() {
+  // Black at alpha 160, clockwise on screen like every screen quad.
+  constexpr uint32_t BAND = 0xA0000000u;
+  const VertexScreen band[4] = {
+      {800.0f, 284.0f, 0.0f, 1.0f, BAND, 1.0f, 0.0f},
+      {800.0f, 316.0f, 0.0f, 1.0f, BAND, 1.0f, 1.0f},
+      {0.0f, 316.0f, 0.0f, 1.0f, BAND, 0.0f, 1.0f},
+      {0.0f, 284.0f, 0.0f, 1.0f, BAND, 0.0f, 0.0f},
+  };
+  gfx->setVertexFormat(FVF_SCREEN);
+  gfx->setTexture(0, 0);
+  gfx->drawPrimitiveUP(PRIM_TRIANGLE_FAN, 2, band, sizeof(VertexScreen));
+  drawTextCentred("PAUSE", 0, 800, 290, 0xFFFFFFFF);
+}
+
 void drawHud() {
   char text[256];
 

@@ -22,3 +22,5 @@ extern const char* const VIEW_LABELS[VIEW_MODE_COUNT];
 extern const char* const MOUSE_LABELS[MOUSE_MODE_COUNT];
 
 void drawHud();
+// "PAUSE" in the middle of the picture, on a dark band.
+void drawPauseNotice();

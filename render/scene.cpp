@@ -64,6 +64,14 @@ void drawScene() {
   drawHud();
 }
 
+int renderPausedFrame() {
+  gfx->beginOverlay();
+  gfx->beginScene();
+  drawPauseNotice();
+  gfx->endScene();
+  return presentAndRecover();
+}
+
 int renderFrame() {
   setCameraMatrices();
   gfx->clear(CLEAR_COLOR, 1.0f);

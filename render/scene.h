@@ -11,3 +11,6 @@ void setCameraMatrices();
 void drawScene();
 // 0 when the device was lost and could not be reset: the game must end.
 int renderFrame();
+// The last picture again, with "PAUSE" over it; draws nothing of the scene and
+// changes nothing of the game. 0 as renderFrame gives it.
+int renderPausedFrame();

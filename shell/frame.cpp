@@ -13,9 +13,12 @@
 #include "effects/particles.h"
 #include "effects/thrown_items.h"
 #include "platform/platform.h"
+#include "render/device_setup.h"
 #include "render/scene.h"
 #include "shell/new_game.h"
 #include "shell/player_input.h"
+#include "shell/screenshot.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -28,8 +31,86 @@ constexpr uint32_t FPS_WINDOW_MS = 1000;
 
 int framePacing = 1;  // not digested: a run mode set before the first frame
 
+// The shell around the frames: the pause, and what the window shows while frames stand still.
+struct ShellState {
+  int paused;
+  int pictureDrawn;   // a frame has been drawn, so there is a picture to show again
+  int pictureStale;   // the window needs the picture presented again (resized, exposed, paused)
+  int settingsDirty;  // a setting changed; written once the events waiting are handled
+};
+ShellState shell;  // not digested: the window around the game, not game state
+
+// The windowed size the player gave the window is kept; a fullscreen one is not.
+void noteWindowSize() {
+  shell.pictureStale = 1;
+  if (platform->isFullscreen()) return;
+  int w = 0, h = 0;
+  platform->windowedSize(&w, &h);
+  if (w < SETTINGS_MIN_WINDOW_WIDTH || h < SETTINGS_MIN_WINDOW_HEIGHT || w > SETTINGS_MAX_WINDOW_SIDE ||
+      h > SETTINGS_MAX_WINDOW_SIDE)
+    return;
+  if (w == settings.windowWidth && h == settings.windowHeight) return;
+  settings.windowWidth = w;
+  settings.windowHeight = h;
+  shell.settingsDirty = 1;
+}
+
+void toggleFullscreen() {
+  const int on = platform->isFullscreen() ? 0 : 1;
+  shell.pictureStale = 1;
+  if (!platform->setFullscreen(on) || settings.fullscreen == on) return;
+  settings.fullscreen = on;
+  shell.settingsDirty = 1;
+}
+
+// Paused, frames stand still as they do without the focus. The cursor is
+// given back meanwhile; what was pressed or moved during the pause does not
+// act when the game goes on.
+void togglePause() {
+  shell.paused = shell.paused ? 0 : 1;
+  shell.pictureStale = 1;
+  if (shell.paused) {
+    platform->setMouseLook(0);
+  } else {
+    platform->discardInput();
+    platform->setMouseLook(gameState.mouseMode != MOUSE_OFF);
+  }
+}
+
 void dispatchEvent(PlatformEventKind kind) {
-  if (kind == PLATFORM_EVENT_CLOSE) gameState.running = 0;
+  switch (kind) {
+    case PLATFORM_EVENT_CLOSE:
+      gameState.running = 0;
+      break;
+    case PLATFORM_EVENT_RESIZED:
+      noteWindowSize();
+      break;
+    case PLATFORM_EVENT_EXPOSED:
+      shell.pictureStale = 1;
+      break;
+    case PLATFORM_EVENT_TOGGLE_FULLSCREEN:
+      toggleFullscreen();
+      break;
+    case PLATFORM_EVENT_SCREENSHOT:
+      saveScreenshot();
+      break;
+    case PLATFORM_EVENT_PAUSE:
+      togglePause();
+      break;
+    default:
+      break;
+  }
+}
+
+// While frames stand still the last picture is shown again when the window
+// needs it, with "PAUSE" over it while paused.
+void showHeldPicture() {
+  if (!shell.pictureDrawn || !shell.pictureStale) return;
+  shell.pictureStale = 0;
+  if (shell.paused)
+    renderPausedFrame();
+  else
+    presentAndRecover();
 }
 
 // The passes of the playing screen, in their fixed order.
@@ -57,23 +138,39 @@ void setFramePacing(int on) { framePacing = on ? 1 : 0; }
 // A window that could not be made is not reported here: the device then
 // fails and says so.
 int createMainWindow() {
-  gameState.mainWindow = platform->createWindow("Kestrelmoor", "template", 20, 20, 800, 600);
+  if (settings.fullscreen) platform->setFullscreen(1);
+  gameState.mainWindow =
+      platform->createWindow("Kestrelmoor", "template", 20, 20, settings.windowWidth, settings.windowHeight);
   return gameState.mainWindow;
 }
 
 void runMessageLoop() {
   gameState.running = 1;
+  shell = ShellState{};
+  gfx->setPresentFilter(settings.filter);
   do {
     PlatformEventKind kind = PLATFORM_EVENT_OTHER;
-    if (platform->pollEvent(&kind))
+    if (platform->pollEvent(&kind)) {
       dispatchEvent(kind);
-    else if (platform->hasFocus()) {
+      continue;
+    }
+    if (shell.settingsDirty) {
+      shell.settingsDirty = 0;
+      saveSettings();
+    }
+    if (!shell.paused && platform->hasFocus()) {
       runFrame();
+      shell.pictureDrawn = 1;
+      shell.pictureStale = 0;
       if (afterFrame && !afterFrame()) break;
-    } else
+    } else {
+      showHeldPicture();
       platform->waitEvent(UNFOCUSED_WAIT_MS);  // no frame: game time stands still
+    }
   } while (gameState.running);
 }
+
+int shellPaused() { return shell.paused; }
 
 void readKeyboard() {
   std::memcpy(gameState.keysBefore, gameState.keysNow, sizeof gameState.keysNow);

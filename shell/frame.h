@@ -7,7 +7,12 @@
 #include <cstdint>
 
 int createMainWindow();
+// Events first; then, when a setting changed, the settings file; then one
+// frame if the window has the focus and the game is not paused, else the
+// last picture shown again where the window needs it, and a wait.
 void runMessageLoop();
+// 1 while Pause or P holds the frames.
+int shellPaused();
 void runFrame();
 void readKeyboard();
 void paceFrame();

@@ -13,6 +13,7 @@
 #include "shell/command_line.h"
 #include "shell/demo.h"
 #include "shell/frame.h"
+#include "shell/settings.h"
 #include "shell/startup.h"
 
 namespace {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   platform = demoPlatform(sdlPlatform());
   gfx = glDevice();
   setDemoSceneReader(readScene);
+  loadSettings();
   createMainWindow();
   // A start-up that failed has shown why and released what it made; the
   // program reports the failure in its exit status.
