@@ -317,6 +317,7 @@ struct DeviceState {
   GLuint overlayFrameBuffer, overlayColorBuffer;
   int overlayActive;
   PresentFilter presentFilter;
+  int presentedW, presentedH;  // the window's size at the last present
   GLintptr streamOffset;
   // Where the stream's attributes point: the format and stride they were
   // pointed for and the byte offset of vertex 0.
@@ -1279,15 +1280,23 @@ PresentResult devPresent() {
   int windowW = w, windowH = h;
   if (platform && platform->windowSize) platform->windowSize(&windowW, &windowH);
   const PictureRect to = fitPicture(windowW, windowH, w, h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.overlayActive ? dev.overlayFrameBuffer : dev.frameBuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  // The bars: the whole window black, then the picture over it. GL counts rows from the bottom.
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (to.width > 0 && to.height > 0)
-    glBlitFramebuffer(0, 0, w, h, to.x, windowH - to.y - to.height, to.x + to.width, windowH - to.y,
-                      GL_COLOR_BUFFER_BIT, dev.presentFilter == PRESENT_FILTER_NEAREST ? GL_NEAREST : GL_LINEAR);
-  if (platform && platform->swapBuffers) platform->swapBuffers();
+  // The driver may take a new window size only at a swap, drawing the first
+  // picture after a resize into buffers of the old size: the picture then
+  // goes out twice, so that it shows whole even when no other follows (paused).
+  const int copies = windowW != dev.presentedW || windowH != dev.presentedH ? 2 : 1;
+  dev.presentedW = windowW;
+  dev.presentedH = windowH;
+  for (int copy = 0; copy < copies; ++copy) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, dev.overlayActive ? dev.overlayFrameBuffer : dev.frameBuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The bars: the whole window black, then the picture over it. GL counts rows from the bottom.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (to.width > 0 && to.height > 0)
+      glBlitFramebuffer(0, 0, w, h, to.x, windowH - to.y - to.height, to.x + to.width, windowH - to.y,
+                        GL_COLOR_BUFFER_BIT, dev.presentFilter == PRESENT_FILTER_NEAREST ? GL_NEAREST : GL_LINEAR);
+    if (platform && platform->swapBuffers) platform->swapBuffers();
+  }
   dev.overlayActive = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, dev.frameBuffer);
   if (dev.resetInjected || dev.resetStatus() != GL_NO_ERROR) {

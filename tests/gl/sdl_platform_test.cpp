@@ -65,7 +65,7 @@ std::string xWindowId(SDL_Window* w) {
   return std::to_string(info.info.x11.window);
 }
 
-TEST_F(SdlPlatformTest, WindowHasItsTitleClassPlaceAndFixedClientSize) {
+TEST_F(SdlPlatformTest, WindowHasItsTitleClassPlaceAndSizeAndCanBeResized) {
   SDL_Window* w = window();
   ASSERT_NE(w, nullptr);
   EXPECT_STREQ(SDL_GetWindowTitle(w), "Kestrelmoor");
@@ -77,7 +77,7 @@ TEST_F(SdlPlatformTest, WindowHasItsTitleClassPlaceAndFixedClientSize) {
   EXPECT_EQ(x, 20);
   EXPECT_EQ(y, 20);
   const uint32_t flags = SDL_GetWindowFlags(w);
-  EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
+  EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
   EXPECT_TRUE(flags & SDL_WINDOW_OPENGL);
   const std::string id = xWindowId(w);
   ASSERT_FALSE(id.empty());
