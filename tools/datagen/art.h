@@ -14,6 +14,8 @@ Canvas drawRoof();
 Canvas drawSigns();
 
 Canvas drawTitle();
+// The title without its name and the darkened strip: sky, moon, skyline, deck.
+Canvas drawTitleBackdrop();
 // Sheet 1, 2 or 3: two people, front views left, back views right, one per
 // cell of PEOPLE_CELL pixels. No cell's picture comes within PEOPLE_GUTTER
 // pixels of its edge: one texel of the smallest mip level the game draws the

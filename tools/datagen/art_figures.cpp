@@ -10,7 +10,7 @@ float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
 
-Canvas drawTitle() {
+Canvas drawTitleBackdrop() {
   const int w = 800, h = 600;
   Canvas c(w, h);
   // Night sky: deep blue at the top to a warm haze over the town.
@@ -65,6 +65,12 @@ Canvas drawTitle() {
     fillCircle(c, x + 1, 425, 9, hexColor(0xffd890, 0.18f));
     fillCircle(c, x + 1, 425, 3, hexColor(0xfff0c8));
   }
+  return c;
+}
+
+Canvas drawTitle() {
+  Canvas c = drawTitleBackdrop();
+  const int w = c.width, h = c.height;
   // Darken the bottom strip where the prompt and the banner go.
   for (int y = 520; y < h; ++y)
     for (int x = 0; x < w; ++x) c.blend(x, y, rgb(0, 0, 0), 0.55f * clamp01((y - 520) / 30.0f));

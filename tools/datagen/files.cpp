@@ -197,8 +197,8 @@ static void appendPng(void* ctx, void* data, int size) {
   out->insert(out->end(), p, p + size);
 }
 
-Bytes encodePng(const Canvas& c) {
-  std::vector<uint8_t> rgba = canvasToRgba8(c, true);
+Bytes encodePng(const Canvas& c, bool opaque) {
+  std::vector<uint8_t> rgba = canvasToRgba8(c, opaque);
   Bytes out;
   stbi_write_png_to_func(appendPng, &out, c.width, c.height, 4, rgba.data(), c.width * 4);
   return out;

@@ -23,7 +23,8 @@ Bytes encodeBmp24(const Canvas& c);
 // `mips` levels (1 = just the picture), each a 2 by 2 box filter of the previous one.
 Bytes encodeDdsArgb(const Canvas& c, int mips);
 Bytes encodeDdsDxt5(const Canvas& c, int mips);
-Bytes encodePng(const Canvas& c);
+// Opaque unless told otherwise (the icons keep their alpha).
+Bytes encodePng(const Canvas& c, bool opaque = true);
 
 // Mono 16-bit PCM from samples in [-1, 1] (clipped).
 Bytes encodeWav16(const std::vector<float>& samples, int rate);

@@ -12,3 +12,9 @@ int checkDataFolder(const std::string& root);
 // Writes the top-down picture of the generated town into an existing folder;
 // 0 with `problem` set when it cannot.
 int writeTownMap(const std::string& path, std::string& problem);
+
+// The sizes of the program's icon, in pixels.
+constexpr int ICON_SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// Writes the icon as dir/NxN/apps/kestrelmoor.png for every size (a hicolor
+// theme's layout), making the folders; 0 with `problem` set when it cannot.
+int writeIcons(const std::string& dir, std::string& problem);

@@ -4,6 +4,7 @@
 //   kestrelmoor-datagen --out DIR        writes DIR/datlib
 //   kestrelmoor-datagen --check DIR      checks DIR/datlib (exit status 0 when it passes)
 //   kestrelmoor-datagen --map-png FILE   top-down picture of the town
+//   kestrelmoor-datagen --icons DIR      the program's icon, DIR/NxN/apps/kestrelmoor.png
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "datagen: %s\n", problem.c_str());
     return 1;
   }
-  std::fprintf(stderr, "usage: %s --out DIR | --check DIR | --map-png FILE\n", argv[0]);
+  if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) {
+    std::string problem;
+    if (writeIcons(argv[2], problem)) return 0;
+    std::fprintf(stderr, "datagen: %s\n", problem.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "usage: %s --out DIR | --check DIR | --map-png FILE | --icons DIR\n", argv[0]);
   return 2;
 }
