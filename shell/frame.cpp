@@ -107,10 +107,9 @@ void dispatchEvent(PlatformEventKind kind) {
 void showHeldPicture() {
   if (!shell.pictureDrawn || !shell.pictureStale) return;
   shell.pictureStale = 0;
-  if (shell.paused)
-    renderPausedFrame();
-  else
-    presentAndRecover();
+  // A device that was lost and could not be reset ends the game, as in a frame.
+  const int shown = shell.paused ? renderPausedFrame() : presentAndRecover();
+  if (!shown) gameState.running = 0;
 }
 
 // The passes of the playing screen, in their fixed order.
