@@ -72,31 +72,20 @@ check "the generator draws the same icon bytes on every run, and those are insta
 # What the installed tree holds before the game runs, to see it untouched after.
 (cd "$scratch/prefix" && find . -printf '%p %s %T@\n' | sort) >"$scratch/tree.before"
 
-# Runs the launcher $1 from folder $2 until the title shows, then Escape.
-# Sets exitStatus; the title's picture is in $scratch/title.png.
+# The title's neon name: bright orange in the band it is drawn in.
+titleShown() { grabWindow "$scratch/title.png" && greater "$(brightShare "$scratch/title.png" 600 80 100 150)" 0.05; }
+# Runs the launcher $1 from folder $2 until the title shows, then Escape:
+# it must end with status 0 and nothing on standard error.
 playTitle() {
-  local box win
-  (cd "$2" && exec "$1" 2>"$scratch/stderr") &
-  pid=$!
-  box=$(waitWindow D3D 30) && xdotool key --window "$box" Return 2>/dev/null
-  win=$(waitWindow Kestrelmoor 20) && xdotool windowfocus --sync "$win" 2>/dev/null
-  # The title's neon name: bright orange in the band it is drawn in.
-  titled=1
-  for _ in $(seq 100); do
-    import -window "$win" "png:$scratch/title.png" 2>/dev/null
-    if greater "$(brightShare "$scratch/title.png" 600 80 100 150 2>/dev/null || echo 0)" 0.05; then titled=0; break; fi
-    sleep 0.1
-  done
-  pressKey Escape
-  if waitExit "$pid" 30; then pid=; else kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; exitStatus=; fi
+  game=$1
+  startGameIn "$2" || return
+  waitFor 30 "the title's name" titleShown
+  check "run from ${2#"$scratch"/}, the launcher reaches the title" $?
+  endGame 30
 }
 
 mkdir -p "$scratch/elsewhere"
 playTitle "$prefix/bin/kestrelmoor" "$scratch/elsewhere"
-check "run from another folder, the launcher reaches the title" $titled
-check "Escape ends it with status 0 (got ${exitStatus:-none})" "$([ "${exitStatus:-x}" = 0 ]; echo $?)"
-[ ! -s "$scratch/stderr" ]
-check "nothing on standard error" $?
 [ -z "$(ls -A "$scratch/elsewhere")" ]
 check "nothing written in the folder it was started from" $?
 (cd "$scratch/prefix" && find . -printf '%p %s %T@\n' | sort) >"$scratch/tree.after"
@@ -122,6 +111,7 @@ for data in "$scratch/mine" "$scratch/mine/datlib"; do
   [ "$(cd / && KESTRELMOOR_DATA="$data" "$prefix/bin/kestrelmoor" --version)" = "kestrelmoor 0.5" ]
   check "KESTRELMOOR_DATA=${data#"$scratch"/} is taken" $?
 done
-playTitle "$prefix/bin/kestrelmoor" "$scratch/elsewhere" </dev/null
-check "the title shows again" $titled
+playTitle "$prefix/bin/kestrelmoor" "$scratch/mine"
+[ -z "$(ls -A "$scratch/mine" | grep -vx datlib)" ]
+check "started in a folder that holds a datlib, it still plays the installed data and writes nothing there" $?
 finish

@@ -62,19 +62,12 @@ closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflic
   --no-enhances $deps 2>/dev/null | grep -vE '^ |^<' | sed 's/:.*//' | sort -u)
 
 mkdir -p "$scratch/elsewhere"
-(cd "$scratch/elsewhere" && exec "$root/usr/bin/kestrelmoor" 2>"$scratch/stderr") &
-pid=$!
-box=$(waitWindow D3D 30) && xdotool key --window "$box" Return 2>/dev/null
-win=$(waitWindow Kestrelmoor 20) && xdotool windowfocus --sync "$win" 2>/dev/null
-check "the unpacked package's game opens its window" $?
-# The game process is the launcher's exec: the same pid. Its maps once the title is drawn.
-titled=1
-for _ in $(seq 100); do
-  import -window "$win" "png:$scratch/title.png" 2>/dev/null
-  if greater "$(brightShare "$scratch/title.png" 600 80 100 150 2>/dev/null || echo 0)" 0.05; then titled=0; break; fi
-  sleep 0.1
-done
-check "it reaches the title" $titled
+titleShown() { grabWindow "$scratch/title.png" && greater "$(brightShare "$scratch/title.png" 600 80 100 150)" 0.05; }
+game="$root/usr/bin/kestrelmoor"
+startGameIn "$scratch/elsewhere"
+# The launcher execs the program: its pid is the game's. Its maps once the title is drawn.
+waitFor 30 "the title's name" titleShown
+check "the unpacked package's game reaches the title" $?
 awk '$6 ~ /^\// { print $6 }' "/proc/$pid/maps" 2>/dev/null | sort -u >"$scratch/maps"
 outside=0
 checked=0
@@ -96,9 +89,5 @@ done <"$scratch/maps"
 [ "$checked" -gt 10 ] && [ "$outside" = 0 ]
 check "all $checked shared objects and fonts it maps belong to the dependencies' closure" $?
 grep -E 'ipag|libGLX_mesa|_dri.so|libopenal' "$scratch/maps" | sed 's/^/  maps: /'
-pressKey Escape
-if waitExit "$pid" 30; then pid=; fi
-check "Escape ends it with status 0 (got ${exitStatus:-none})" "$([ "${exitStatus:-x}" = 0 ]; echo $?)"
-[ ! -s "$scratch/stderr" ]
-check "nothing on standard error" $?
+endGame 30
 finish

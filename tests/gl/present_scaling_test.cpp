@@ -18,8 +18,10 @@
 #include "gfx/gl_device.h"
 #include "gfx/picture_fit.h"
 #include "platform/platform.h"
-#include "render/hud.h"
+#include "render/device_setup.h"
 #include "render/resources.h"
+#include "render/screen_text.h"
+#include "render/title_screen.h"
 #include "tests/gl/pin_driver.h"
 #include "tests/skip.h"
 
