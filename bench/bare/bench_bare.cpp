@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
     if (f == 0) {
       glFinish();
       if (since > 0) std::printf("first frame: %.1f ms\n", static_cast<double>(nowNs() - since) / 1e6);
+      std::printf("renderer: %s; %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                  reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     }
   }
   std::printf("peak resident: %ld kB after %ld frames\n", peakResidentKb(), frames);

@@ -12,7 +12,9 @@
 // many seconds of frames at full load as fast as they go (a new game filled
 // to 500 people, the machine gun held, a bomb and a present thrown every 12
 // seconds, the player sweeping left and right) and prints the peak resident
-// memory (VmHWM) and where the resident memory stands.
+// memory (VmHWM) and where the resident memory stands; --frame-times FILE
+// writes each played frame's number and milliseconds; --mappings prints the
+// resident memory by mapping.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -118,6 +120,7 @@ void emptyPlayingFrame(benchmark::State& state) { frameOf(state, SCREEN_PLAYING)
 // The keys the played run holds this frame (0x80 down).
 uint8_t heldKeys[256];
 int showMappings = 0;
+FILE* frameTimes = nullptr;  // --frame-times: each played frame's milliseconds
 
 void readHeldKeys(uint8_t keys[256]) { std::memcpy(keys, heldKeys, sizeof heldKeys); }
 
@@ -206,8 +209,11 @@ int startOnce(long long since, long seconds) {
       if (f % 80 < 20) heldKeys[VK_LEFT] = 0x80;
       if (f % 80 >= 40 && f % 80 < 60) heldKeys[VK_RIGHT] = 0x80;
       pumpEvents();
+      const long long t0 = nowNs();
       runFrame();
+      if (frameTimes) std::fprintf(frameTimes, "%ld %.3f\n", f, static_cast<double>(nowNs() - t0) / 1e6);
     }
+    if (frameTimes) std::fclose(frameTimes);
     int people = 0;
     for (const Actor& a : actorTable.slots) people += a.kind != 0;
     std::printf("played %ld frames (%d people at the end, %d deaths)\n", frames, people,
@@ -256,6 +262,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--since") == 0) since = std::atoll(argv[i + 1]);
     if (std::strcmp(argv[i], "--play") == 0) seconds = std::atol(argv[i + 1]);
+    if (std::strcmp(argv[i], "--frame-times") == 0 && !(frameTimes = std::fopen(argv[i + 1], "w"))) {
+      std::fprintf(stderr, "bench_startup: cannot write %s\n", argv[i + 1]);
+      return 2;
+    }
   }
   if (chdir(KM_RUN_DIR) != 0) std::fprintf(stderr, "no data folder at %s; every slot stays empty\n", KM_RUN_DIR);
   bench = *sdlPlatform();
