@@ -74,6 +74,12 @@ int checkOpenFile(int fd, uint64_t fileSize, char* reason, size_t reasonSize) {
     if (segment.p_offset > fileSize || segment.p_filesz > fileSize - segment.p_offset)
       return refuse(reason, reasonSize, "cut short: a loadable segment reaches past the end of the file");
   }
+  // The loader never reads the section headers, but they end the file: a
+  // file cut anywhere has lost them, and it is refused whole rather than
+  // trusted in part.
+  const uint64_t sectionBytes = uint64_t(header.e_shnum) * header.e_shentsize;
+  if (header.e_shoff > fileSize || sectionBytes > fileSize - header.e_shoff)
+    return refuse(reason, reasonSize, "cut short: its section headers reach past the end of the file");
   return 1;
 }
 

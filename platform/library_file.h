@@ -8,8 +8,8 @@
 #include <cstddef>
 
 // 1 when `path` names a regular file holding an ELF shared object of this
-// process's class, byte order and machine whose program headers and every
-// loadable segment lie within the file. 0 otherwise, with a few words of
+// process's class, byte order and machine whose program headers, section
+// headers and every loadable segment lie within the file. 0 otherwise, with a few words of
 // reason in `reason` (capacity reasonSize; may be null): "not a regular
 // file", "not an ELF file", "an ELF file for another machine", "cut short:
 // a loadable segment reaches past the end of the file", or the system's

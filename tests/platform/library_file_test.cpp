@@ -42,15 +42,18 @@ void writeBytes(const fs::path& path, const Bytes& b) {
   std::fclose(f);
 }
 
-// Where the last loadable segment's bytes end in the file, and its middle.
-void lastSegment(const Bytes& b, uint64_t* middle) {
+// The middle of the last loadable segment's bytes in the file, and where
+// the last of them ends.
+void lastSegment(const Bytes& b, uint64_t* middle, uint64_t* end) {
   ElfW(Ehdr) h;
   std::memcpy(&h, b.data(), sizeof h);
-  *middle = 0;
+  *middle = *end = 0;
   for (unsigned i = 0; i < h.e_phnum; ++i) {
     ElfW(Phdr) p;
     std::memcpy(&p, b.data() + h.e_phoff + i * sizeof p, sizeof p);
-    if (p.p_type == PT_LOAD && p.p_filesz > 0) *middle = p.p_offset + p.p_filesz / 2;
+    if (p.p_type != PT_LOAD || p.p_filesz == 0) continue;
+    *middle = p.p_offset + p.p_filesz / 2;
+    if (p.p_offset + p.p_filesz > *end) *end = p.p_offset + p.p_filesz;
   }
 }
 
@@ -83,11 +86,20 @@ std::vector<Damage> damages() {
        [](const fs::path& p, const Bytes& b) { writeBytes(p, Bytes(b.begin(), b.begin() + b.size() / 2)); }, CUT},
       {"cut inside its last segment",
        [](const fs::path& p, const Bytes& b) {
-         uint64_t middle;
-         lastSegment(b, &middle);
+         uint64_t middle, end;
+         lastSegment(b, &middle, &end);
          writeBytes(p, Bytes(b.begin(), b.begin() + middle));
        },
        CUT},
+      // Every segment still there (the loader would map it), but whatever
+      // followed them is gone, the section headers at the end with it.
+      {"cut just after its segments",
+       [](const fs::path& p, const Bytes& b) {
+         uint64_t middle, end;
+         lastSegment(b, &middle, &end);
+         writeBytes(p, Bytes(b.begin(), b.begin() + end));
+       },
+       "cut short: its section headers reach past the end of the file"},
       {"cut inside its program headers", cutTo(sizeof(ElfW(Ehdr)) + 8),
        "cut short: its program headers reach past the end of the file"},
       {"empty", cutTo(0), NOT_ELF},

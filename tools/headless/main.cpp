@@ -18,6 +18,12 @@
 // --crowd-stats K prints every K frames where the people stand (by level
 // band), how many fell out of the world, and how many gather at the
 // gathering point and around a present.
+// For long runs (scripts/soak): --invariants checks every kind, type and
+// index of the game's tables after every frame and that the death counters
+// never fall (a broken one fails the run at that frame); --memory-every K
+// prints the resident memory every K frames; --throw-anywhere N throws a
+// bomb or a present every N frames on average from somewhere in the town,
+// inside its walls and slabs too (tools/headless/soak.h).
 //
 // Numbers are whole decimal numbers (the seed may also be 0x hexadecimal)
 // that fit 32 bits; anything else is refused with status 2. Runs longer than
@@ -51,6 +57,7 @@
 #include "shell/startup.h"
 #include "tools/headless/crowd_stats.h"
 #include "tools/headless/replay_digests.h"
+#include "tools/headless/soak.h"
 
 namespace {
 
@@ -65,6 +72,8 @@ struct Options {
   bool tables = false;  // print each table's digest at the end too
   bool sound = false;   // load the real sound library from the data folder
   uint32_t crowdStatsEvery = 0;
+  bool invariants = false;
+  uint32_t memoryEvery = 0, throwEvery = 0;
 };
 
 void usage() {
@@ -72,7 +81,8 @@ void usage() {
                "usage: kestrelmoor-headless [--frames N] [--seed S] [--data DIR] [--keys SCRIPT]\n"
                "                            [--script FILE] [--digest-every K] [--tables]\n"
                "                            [--expect FILE] [--write FILE] [--sound]\n"
-               "                            [--crowd-stats K]\n");
+               "                            [--crowd-stats K] [--invariants] [--memory-every K]\n"
+               "                            [--throw-anywhere N]\n");
 }
 
 // A whole number that fits 32 bits, nothing before or after it: decimal, or
@@ -124,8 +134,13 @@ int parseOptions(int argc, char** argv, Options& o) {
       o.sound = true;
       continue;
     }
+    if (a == "--invariants") {
+      o.invariants = true;
+      continue;
+    }
     const bool known = a == "--frames" || a == "--seed" || a == "--data" || a == "--keys" || a == "--script" ||
-                       a == "--digest-every" || a == "--expect" || a == "--write" || a == "--crowd-stats";
+                       a == "--digest-every" || a == "--expect" || a == "--write" || a == "--crowd-stats" ||
+                       a == "--memory-every" || a == "--throw-anywhere";
     if (!known) {
       std::fprintf(stderr, "kestrelmoor-headless: unknown argument \"%s\"\n", a.c_str());
       usage();
@@ -161,6 +176,13 @@ int parseOptions(int argc, char** argv, Options& o) {
       if (!numberOption(a, value, false, o.crowdStatsEvery)) return 0;
       if (o.crowdStatsEvery == 0) {
         std::fprintf(stderr, "kestrelmoor-headless: --crowd-stats needs a number of frames above 0\n");
+        return 0;
+      }
+    } else if (a == "--memory-every" || a == "--throw-anywhere") {
+      uint32_t& every = a == "--memory-every" ? o.memoryEvery : o.throwEvery;
+      if (!numberOption(a, value, false, every)) return 0;
+      if (every == 0) {
+        std::fprintf(stderr, "kestrelmoor-headless: %s needs a number of frames above 0\n", a.c_str());
         return 0;
       }
     } else if (a == "--expect") {
@@ -292,12 +314,20 @@ int main(int argc, char** argv) {
   std::vector<Checkpoint> checkpoints;
   CrowdStats crowdStats;
   crowdStats.every = options.crowdStatsEvery;
+  SoakState soak;
+  soak.invariants = options.invariants;
+  soak.memoryEvery = options.memoryEvery;
+  soak.throwEvery = options.throwEvery;
+  soakStart(soak, options.seed);
+  const bool soaking = options.invariants || options.memoryEvery || options.throwEvery;
+  int broken = 0;
   uint32_t played = 0;
   int notFinite = 0;
   for (uint32_t frame = 0; frame < options.frames && gameState.running; frame++) {
     applyKeyScript(options.script, frame);
     recordingLog().clearCalls();
     crowdStatsBeforeFrame(crowdStats);
+    soakBeforeFrame(soak, frame);
     auto start = std::chrono::steady_clock::now();
     runFrame();
     auto end = std::chrono::steady_clock::now();
@@ -309,6 +339,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "frame %u: %s holds %u floats that are not finite\n", frame, bad->name,
                    nonFiniteFloats(*bad));
       notFinite = 1;
+      break;
+    }
+    if (!soakAfterFrame(soak, frame)) {
+      broken = 1;
       break;
     }
     if (options.every && played % options.every == 0) {
@@ -340,9 +374,10 @@ int main(int argc, char** argv) {
     for (const DigestedTable* t = firstDigestedTable(); t; t = t->next)
       std::printf("  %-16s %016" PRIx64 "\n", t->name, digestTable(*t));
   std::printf("digest %016" PRIx64 "\n", digestAllTables());
+  if (soaking) soakReport(soak);
   shutDown();
 
-  int ok = !notFinite;
+  int ok = !notFinite && !broken;
   if (!options.writePath.empty()) {
     std::FILE* out = std::fopen(options.writePath.c_str(), "w");
     if (!out) {
