@@ -2,7 +2,8 @@
 # and recorded with --record: the recording holds the seed, the keys and the
 # mouse motion the game read, and played back it is the same game: the
 # headless runner and the real program (--play) reach the same digest line
-# as the live game printed at its end (--digest).
+# as the live game printed at its end (--digest). A recording killed
+# mid-game keeps what it recorded.
 # Usage: bash record_replay.sh <build-dir>
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -76,5 +77,25 @@ check "the program plays it back to the same digest ($played)" $?
 grep -Eq "^frames $frames wall " "$scratch/stdout"
 check "every recorded frame played" $?
 [ "$failures" = 0 ] || sed 's/^/  recording: /' "$rec" | head -40
+
+# A recording killed while a key is held keeps every whole frame and the key:
+# the headless runner plays it to its end with W still down.
+rec="$scratch/killed.keys"
+startGame --record "$rec" || exit 1
+startPlaying
+xdotool keydown w 2>/dev/null
+waitFrames 15
+kill -9 "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+pid=
+xdotool keyup w 2>/dev/null
+frames=$(recorded)
+greater "${frames:-0}" 15
+check "a killed recording says how many frames it holds (${frames:-none})" $?
+tail -1 "$rec" | grep -Eq '^[0-9]+:KEYS:W$'
+check "and its last item holds W" $?
+out=$("$headless" --data "$run" --script "$rec" 2>&1)
+echo "$out" | grep -q "^frames $frames screen 1 frameCounter $frames "
+check "and the headless runner plays all of them" $?
 
 finish
