@@ -57,6 +57,7 @@ Channel makeChannel(uint32_t mask) {
 uint32_t expandChannel(const Channel& c, uint32_t pixel, uint32_t absent) {
   if (c.mask == 0) return absent;
   uint64_t v = (pixel & c.mask) >> c.shift;
+  if (c.max == 255) return uint32_t(v);  // (255 v + 127) / 255 is v itself
   return uint32_t((v * 255 + c.max / 2) / c.max);
 }
 

@@ -16,6 +16,7 @@
 // writes each played frame's number and milliseconds; --mappings prints the
 // resident memory by mapping.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -196,6 +197,11 @@ int startOnce(long long since, long seconds) {
   runFrame();
   std::printf("first frame: %.1f ms\n", static_cast<double>(nowNs() - since) / 1e6);
   std::printf("resident after the first frame: %ld kB (peak %ld kB)\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
+  {
+    struct mallinfo2 m = mallinfo2();
+    std::printf("malloc: arena %zu kB, in use %zu kB, free %zu kB, mmapped %zu kB\n", m.arena / 1024, m.uordblks / 1024,
+                m.fordblks / 1024, m.hblkhd / 1024);
+  }
   if (seconds > 0) {
     fastClock = 1;
     bench.readKeyboard = readHeldKeys;
