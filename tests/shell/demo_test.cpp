@@ -273,7 +273,7 @@ TEST_F(Demo, ARecordingCutOffKeepsItsWholeFramesAndTheKeysStillHeld) {
     uint8_t keys[256];
     int dx = 0, dy = 0;
     keyScriptFrame(cut, frame, keys, &dx, &dy);
-    EXPECT_EQ(keys['W'], frame >= 2 ? 0x80 : 0) << frame;
+    EXPECT_EQ(keys[static_cast<uint8_t>('W')], frame >= 2 ? 0x80 : 0) << frame;
     EXPECT_EQ(dx, frame == 4 ? -3 : 0) << frame;
   }
   abandonDemo();
