@@ -6,19 +6,29 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/settings.h"
+
 const char COMMAND_USAGE[] =
-    "usage: kestrelmoor [--play FILE [--fast] | --record FILE [--overwrite]] [--digest] [--shot FRAME:FILE.png]...\n"
+    "usage: kestrelmoor [--fullscreen] [--window WIDTHxHEIGHT]\n"
+    "                   [--play FILE [--fast] | --record FILE [--overwrite]] [--digest] [--shot FRAME:FILE.png]...\n"
     "       kestrelmoor --help | --version\n";
 
 const char COMMAND_HELP_TEXT[] =
-    "usage: kestrelmoor [--play FILE [--fast] | --record FILE [--overwrite]] [--digest] [--shot FRAME:FILE.png]...\n"
+    "usage: kestrelmoor [--fullscreen] [--window WIDTHxHEIGHT]\n"
+    "                   [--play FILE [--fast] | --record FILE [--overwrite]] [--digest] [--shot FRAME:FILE.png]...\n"
     "       kestrelmoor --help | --version\n"
     "\n"
-    "Plays the game in an 800 x 600 window at 20 frames per second. Run it in the\n"
-    "folder that holds datlib (build/release/run after a build). Frames are counted\n"
-    "from 0, the first frame the program runs, as in key scripts and in\n"
-    "kestrelmoor-headless.\n"
+    "Plays the game at 20 frames per second, its 800 x 600 picture scaled to the\n"
+    "window with its aspect kept. Run it in the folder that holds datlib\n"
+    "(build/release/run after a build; the installed kestrelmoor command does it).\n"
+    "Frames are counted from 0, the first frame the program runs, as in key scripts\n"
+    "and in kestrelmoor-headless. Alt+Enter or F11 toggles fullscreen, PrintScreen\n"
+    "saves a screenshot, Pause or P pauses.\n"
     "\n"
+    "  --fullscreen      start in fullscreen on the whole desktop.\n"
+    "  --window WIDTHxHEIGHT\n"
+    "                    the window's size when not fullscreen, from 160x120 to\n"
+    "                    16384x16384 (otherwise the size settings.ini keeps).\n"
     "  --play FILE       play the key script FILE in place of the keyboard and mouse,\n"
     "                    from its seed=, for its frames= (or to the last frame its\n"
     "                    items name), then end with 0. Escape and closing the window\n"
@@ -51,6 +61,28 @@ int refuse(char* error, size_t size, int* usage, int withUsage, const char* form
   std::snprintf(error, size, format, a, b);
   *usage = withUsage;
   return 0;
+}
+
+// WIDTHxHEIGHT, each a whole decimal number within the window's limits.
+int parseWindowSize(const char* text, int* width, int* height) {
+  int values[2] = {0, 0};
+  const char* p = text;
+  for (int part = 0; part < 2; ++part) {
+    int digits = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+      if (++digits > 5) return 0;
+      values[part] = values[part] * 10 + (*p - '0');
+    }
+    if (digits == 0) return 0;
+    if (part == 0 && *p++ != 'x') return 0;
+  }
+  if (*p) return 0;
+  if (values[0] < SETTINGS_MIN_WINDOW_WIDTH || values[1] < SETTINGS_MIN_WINDOW_HEIGHT ||
+      values[0] > SETTINGS_MAX_WINDOW_SIDE || values[1] > SETTINGS_MAX_WINDOW_SIDE)
+    return 0;
+  *width = values[0];
+  *height = values[1];
+  return 1;
 }
 
 // FRAME:FILE.png, FRAME a whole decimal number that fits 32 bits.
@@ -91,6 +123,15 @@ int parseOptions(int argc, const char* const* argv, CommandLine& out, char* erro
       out.digest = 1;
     } else if (std::strcmp(a, "--overwrite") == 0) {
       out.overwrite = 1;
+    } else if (std::strcmp(a, "--fullscreen") == 0) {
+      out.fullscreen = 1;
+    } else if (std::strcmp(a, "--window") == 0) {
+      if (!value) return refuse(error, size, usage, 1, "--window needs WIDTHxHEIGHT");
+      if (out.windowWidth) return refuse(error, size, usage, 1, "--window is given twice");
+      if (!parseWindowSize(value, &out.windowWidth, &out.windowHeight))
+        return refuse(error, size, usage, 1, "--window takes WIDTHxHEIGHT, from 160x120 to 16384x16384, not \"%s\"",
+                      value);
+      i++;
     } else if (std::strcmp(a, "--play") == 0 || std::strcmp(a, "--record") == 0) {
       const char*& path = a[2] == 'p' ? out.playPath : out.recordPath;
       if (!value || !*value) return refuse(error, size, usage, 1, "%s needs a file", a);

@@ -1,7 +1,8 @@
 // The program's command line: live play with nothing; --play FILE to play a
 // key script in place of the keyboard and mouse (--fast to time it);
 // --record FILE to write the game as played; --digest, --shot FRAME:FILE.png;
-// --help and --version alone. Parsing only: nothing is opened here.
+// --fullscreen and --window WIDTHxHEIGHT for this run's window; --help and
+// --version alone. Parsing only: nothing is opened here.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,8 @@ struct CommandLine {
   int digest;              // print the digest line of every table at exit
   int shotCount;
   ShotRequest shots[MAX_SHOTS];
+  int fullscreen;                 // start in desktop fullscreen
+  int windowWidth, windowHeight;  // 0: the size the settings give
 };
 
 enum CommandLineResult : int32_t {

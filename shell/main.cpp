@@ -47,6 +47,12 @@ int main(int argc, char** argv) {
   gfx = glDevice();
   setDemoSceneReader(readScene);
   loadSettings();
+  // The command line's window is this run's; the file keeps it only once a setting changes.
+  if (command.fullscreen) settings.fullscreen = 1;
+  if (command.windowWidth) {
+    settings.windowWidth = command.windowWidth;
+    settings.windowHeight = command.windowHeight;
+  }
   createMainWindow();
   // A start-up that failed has shown why and released what it made; the
   // program reports the failure in its exit status.

@@ -49,7 +49,8 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$share/man/man6/kestrel
 check "the manual page formats without warnings ${warnings:+($warnings)}" $?
 page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man6/kestrelmoor.6.gz" 2>/dev/null)
 missing=
-for word in --help --version F11 Alt+Enter PrintScreen Pause F12 F1 F2 Escape settings.ini XDG_PICTURES_DIR \
+for word in --help --version --fullscreen --window --play --fast --record --overwrite --digest --shot \
+  F11 Alt+Enter PrintScreen Pause F12 F1 F2 Escape settings.ini XDG_PICTURES_DIR \
   KESTRELMOOR_DATA datlib window_width filter; do
   printf '%s' "$page" | grep -qF -- "$word" || missing="$missing $word"
 done
@@ -105,6 +106,9 @@ message=$(cd / && KESTRELMOOR_DATA="$scratch/nowhere" "$prefix/bin/kestrelmoor" 
 status=$?
 [ $status = 1 ] && [ "$message" = "kestrelmoor: no game data at $scratch/nowhere (KESTRELMOOR_DATA may name a datlib folder)" ]
 check "without the data the launcher says so and exits 1 (got $status: $message)" $?
+message=$(cd "$scratch/elsewhere" && "$prefix/bin/kestrelmoor" --play "my game.keys" --shot 3:pic.png 2>&1)
+[ "$message" = "kestrelmoor: cannot read the key script $scratch/elsewhere/my game.keys: No such file or directory" ]
+check "files the command line names are taken from where the launcher was started ($message)" $?
 mkdir -p "$scratch/mine"
 cp -r "$share/kestrelmoor/datlib" "$scratch/mine/"
 for data in "$scratch/mine" "$scratch/mine/datlib"; do

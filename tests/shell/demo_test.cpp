@@ -464,7 +464,18 @@ TEST(CommandLineTest, EachArgumentIsTakenOrRefused) {
       {"version", {"--version"}, COMMAND_VERSION, 0, ""},
       {"version with more", {"--version", "--digest"}, COMMAND_REFUSED, 1, "--version takes no other arguments"},
       {"help with an unknown one", {"--help", "extra"}, COMMAND_REFUSED, 1, "unknown argument \"extra\""},
-      {"unknown", {"--fullscreen"}, COMMAND_REFUSED, 1, "unknown argument \"--fullscreen\""},
+      {"unknown", {"--full"}, COMMAND_REFUSED, 1, "unknown argument \"--full\""},
+      {"fullscreen and a window", {"--fullscreen", "--window", "1280x720"}, COMMAND_RUN, 0, ""},
+      {"smallest and largest window", {"--window", "160x16384"}, COMMAND_RUN, 0, ""},
+      {"window without a size", {"--window"}, COMMAND_REFUSED, 1, "--window needs WIDTHxHEIGHT"},
+      {"window twice", {"--window", "800x600", "--window", "640x480"}, COMMAND_REFUSED, 1, "given twice"},
+      {"window too narrow", {"--window", "159x600"}, COMMAND_REFUSED, 1, "--window takes WIDTHxHEIGHT"},
+      {"window too tall", {"--window", "800x16385"}, COMMAND_REFUSED, 1, "--window takes"},
+      {"window absurd", {"--window", "99999999999x1"}, COMMAND_REFUSED, 1, "--window takes"},
+      {"window with a capital X", {"--window", "800X600"}, COMMAND_REFUSED, 1, "--window takes"},
+      {"window with a sign", {"--window", "+800x600"}, COMMAND_REFUSED, 1, "--window takes"},
+      {"window with a trailer", {"--window", "800x600px"}, COMMAND_REFUSED, 1, "not \"800x600px\""},
+      {"window with one side", {"--window", "800"}, COMMAND_REFUSED, 1, "--window takes"},
       {"play and record", {"--play", "a", "--record", "b"}, COMMAND_REFUSED, 1, "do not go together"},
       {"play without a file", {"--play"}, COMMAND_REFUSED, 1, "--play needs a file"},
       {"play twice", {"--play", "a", "--play", "b"}, COMMAND_REFUSED, 1, "--play is given twice"},
@@ -514,11 +525,19 @@ TEST(CommandLineTest, TheOptionsAreKept) {
   EXPECT_EQ(out.shots[0].frame, 12u);
   EXPECT_STREQ(out.shots[0].path, "a.png");
   EXPECT_EQ(out.shots[1].frame, 0u);
+  EXPECT_EQ(out.fullscreen, 0);
+  EXPECT_EQ(out.windowWidth, 0);
+
+  const char* window[] = {"kestrelmoor", "--window", "1024x700", "--fullscreen"};
+  ASSERT_EQ(parseCommandLine(4, window, out, error, sizeof error, &usage), COMMAND_RUN);
+  EXPECT_EQ(out.fullscreen, 1);
+  EXPECT_EQ(out.windowWidth, 1024);
+  EXPECT_EQ(out.windowHeight, 700);
 }
 
 TEST(CommandLineTest, TheHelpNamesEveryOption) {
-  for (const char* option :
-       {"--play", "--fast", "--record", "--overwrite", "--digest", "--shot", "--help", "--version"})
+  for (const char* option : {"--play", "--fast", "--record", "--overwrite", "--digest", "--shot", "--fullscreen",
+                             "--window", "--help", "--version"})
     EXPECT_NE(std::strstr(COMMAND_HELP_TEXT, option), nullptr) << option;
 }
 
