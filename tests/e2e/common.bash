@@ -267,6 +267,28 @@ checkEnd() {
   return 0
 }
 
+# playScript NAME SECONDS [FRAME:PICTURE...]: plays the key script
+# tests/e2e/scripts/NAME.keys in the real program (its window, device and
+# sound) and keeps the picture of each FRAME in $scratch/PICTURE.png. Checks
+# that it ends within SECONDS with status 0 and nothing on standard error,
+# that every picture was written, and that it played the script frame for
+# frame: the digest of its tables at the end is the headless runner's.
+playScript() {
+  local name=$1 seconds=$2 item args=() missing= real headless
+  shift 2
+  for item in "$@"; do args+=(--shot "${item%%:*}:$scratch/${item#*:}.png"); done
+  startGame --play "$here/scripts/$name.keys" --digest "${args[@]}" || return 1
+  checkEnd "$seconds"
+  for item in "$@"; do [ -s "$scratch/${item#*:}.png" ] || missing="$missing ${item#*:}"; done
+  [ -z "$missing" ]
+  check "the pictures of the frames were written${missing:+ (missing:$missing)}" $?
+  real=$(sed -n 's/^digest //p' "$scratch/stdout")
+  headless=$("$build/tools/headless/kestrelmoor-headless" --data "$run" --script "$here/scripts/$name.keys" |
+    sed -n 's/^digest //p')
+  [ -n "$real" ] && [ "$real" = "$headless" ]
+  check "it played the script frame for frame (digest ${real:-none}, headless ${headless:-none})" $?
+}
+
 # A copy of the built data folder in $scratch/$1 to damage; echoes its path.
 copyRun() {
   rm -rf "${scratch:?}/$1"

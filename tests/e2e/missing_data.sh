@@ -20,14 +20,13 @@ datagen="$build/tools/datagen/kestrelmoor-datagen"
 rounds=1
 sanitizerBuild && rounds=3
 
-# Plays the game briefly in folder $1: Return on the title, the playing
-# screen, Escape. Sets exitStatus (empty when it did not end; the game is
-# then killed).
+# Plays tests/e2e/scripts/brief.keys (Return on the title, a second of play,
+# Escape) in the game in folder $1. Sets exitStatus (empty when it did not
+# end; the game is then killed).
 playBriefly() {
   exitStatus=
-  startGameIn "$1" && waitFor 60 "the first frame to be drawn" frameDrawn && startPlaying
-  xdotool key Escape 2>/dev/null
-  if waitExit "$pid" 30; then
+  startGameIn "$1" --play "$here/scripts/brief.keys"
+  if waitExit "$pid" 60; then
     pid=
   else
     kill -9 "$pid" 2>/dev/null

@@ -1,5 +1,6 @@
-# The real program with its sound library bound to the audio backend's wave
-# writer: it starts, enters play, runs a few seconds and quits on Escape with
+# The real program playing tests/e2e/scripts/sound.keys with its sound
+# library bound to the audio backend's wave writer: it starts, enters play,
+# runs five seconds (105 frames at 20 a second) and quits on Escape with
 # status 0 and nothing on standard error, leaving a well-formed recording
 # (RIFF WAVE, 32-bit float stereo, its sizes agreeing with the file) about as
 # long as the run.
@@ -14,13 +15,7 @@ recording="$scratch/out.wav"
 recordSoundInto "$recording"
 
 started=$EPOCHREALTIME
-startGame || { finish; exit 1; }
-waitFirstFrame
-startPlaying
-check "Return starts a game" $?
-# A few seconds of play, for the recording to hold them.
-sleep 3
-endGame 15
+playScript sound 120 || { finish; exit 1; }
 ran=$(secondsSince "$started")
 
 # The recording, chunk by chunk.
@@ -34,7 +29,8 @@ check "it is a RIFF WAVE file whose RIFF size is the file's" $?
 check "32-bit float stereo (format $format, $channels channels, $bits bits, $rate Hz)" $?
 [ -n "$dataSize" ] && [ $((dataAt + dataSize)) = "$size" ]
 check "its data chunk runs to the end of the file" $?
+# 106 frames, never faster than 20 a second but for 50 ms of catching up.
 seconds=$(awk -v d="${dataSize:-0}" -v r="${rate:-1}" 'BEGIN { printf "%.2f", d / 8 / r }')
-greater "$seconds" 3 && greater "$ran" "$seconds"
+greater "$seconds" 5.2 && greater "$ran" "$seconds"
 check "it holds $seconds s of the $ran s run" $?
 finish
