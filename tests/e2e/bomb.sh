@@ -45,11 +45,12 @@ if [ -n "$dataAt" ] && [ -n "$rate" ] && [ "${channels:-0}" -gt 0 ]; then
   read -r loudest loudestAt length < <(awk '$1 > best { best = $1; at = (NR - 1) / 10 } END {
     printf "%.9f %.1f %.1f\n", best, at, NR / 10 }' "$scratch/loudness")
   # The recording starts before frame 0 and runs until the program ends;
-  # frames never run faster than 20 a second (but for catching up 50 ms).
+  # frames never run faster than 20 a second but for catching up 50 ms, so
+  # the bang of frame 223 (11.15 s) falls in a tenth from 11.0 s on.
   # The quiet: from eight to two seconds before the bang, the bomb lying.
   quietMedian=$(awk -v t="$loudestAt" '{ at = (NR - 1) / 10 } at > t - 8 && at < t - 2' "$scratch/loudness" |
     sort -g | awk '{ q[NR] = $1 } END { print NR ? q[int((NR + 1) / 2)] : 0 }')
-  greater "$loudestAt" 11.0 && greater "$(awk -v l="$length" -v t="$loudestAt" 'BEGIN { print l - t }')" 3.2 &&
+  greater "$loudestAt" 10.95 && greater "$(awk -v l="$length" -v t="$loudestAt" 'BEGIN { print l - t }')" 3.2 &&
     greater "$loudest" "$(awk -v q="$quietMedian" 'BEGIN { print q * 100 + 1e-6 }')"
   check "the loudest tenth of a second (mean square $loudest) is at $loudestAt s of $length s, the quiet before it $quietMedian" $?
 fi

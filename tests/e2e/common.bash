@@ -57,7 +57,7 @@ setUpGameRun() {
   [ -x "$game" ] || { echo "FAIL no program at $game"; exit 1; }
 }
 cleanUpGameRun() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  killGame
   [ -n "$startedX" ] && kill "$startedX" 2>/dev/null
   rm -rf "$scratch"
 }
@@ -93,19 +93,46 @@ recordSoundInto() {
   export ALSOFT_DRIVERS=wave ALSOFT_CONF="$scratch/alsoft.conf"
 }
 
-# The id of the top-level window named exactly $1. Read from the window tree,
-# since xdotool's name search misses windows whose name is a UTF-8 string (as
-# SDL's message boxes set it).
-windowNamed() {
-  xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" 'index($0, " " name " ") { print $1; exit }' | grep .
+# The ids of the top-level windows named exactly $1, one a line; windowNamed
+# the first of them. Read from the window tree, since xdotool's name search
+# misses windows whose name is a UTF-8 string (as SDL's message boxes set it).
+windowsNamed() {
+  xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" 'index($0, " " name " ") { print $1 }'
 }
+windowNamed() { windowsNamed "$1" | head -1 | grep .; }
 noWindowNamed() { ! windowNamed "$1" >/dev/null; }
 processEnded() { ! kill -0 "$1" 2>/dev/null; }
+# The window of the game $pid: named Kestrelmoor, with its process id.
+gameWindow() {
+  local id
+  for id in $(windowsNamed Kestrelmoor); do
+    xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q " = $pid\$" && { echo "$id"; return 0; }
+  done
+  return 1
+}
+# The notice box over the game window $win: named D3D, transient for it. (The
+# box is shown by a process of the game's own, so it has another pid.)
+noticeBox() {
+  local id
+  for id in $(windowsNamed D3D); do
+    xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q "# $win\$" && { echo "$id"; return 0; }
+  done
+  return 1
+}
+noNoticeBox() { ! noticeBox >/dev/null; }
+# Ends the game $pid at once with the processes it started (its message
+# boxes run in one of their own, which would outlive it), by their ids.
+killGame() {
+  local children
+  [ -n "$pid" ] || return 0
+  children=$(ps -o pid= --ppid "$pid" 2>/dev/null)
+  kill -9 "$pid" $children 2>/dev/null
+  wait "$pid" 2>/dev/null
+  pid=
+}
 
 # Waits up to $2 seconds for a window named $1; echoes its id.
 waitWindow() { waitFor "$2" "a window named $1" windowNamed "$1"; }
-# Waits up to $2 seconds until no window is named $1.
-waitGone() { waitFor "$2" "the window $1 to close" noWindowNamed "$1"; }
 # Waits up to $2 seconds for process $1 to end; sets exitStatus.
 waitExit() {
   exitStatus=
@@ -199,7 +226,7 @@ startGameIn() {
   shift
   (cd "$dir" && exec "$game" "$@" >"$scratch/stdout" 2>"$scratch/stderr") &
   pid=$!
-  win=$(waitWindow Kestrelmoor 30)
+  win=$(waitFor 30 "the game window" gameWindow)
   check "the game window is up" $?
   [ -n "$win" ] || return 1
   geometry=$(xdotool getwindowgeometry "$win" 2>/dev/null)
@@ -207,15 +234,23 @@ startGameIn() {
   oy=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\2/p')
   ox=${ox:-20}
   oy=${oy:-20}
-  xdotool windowfocus --sync "$win" 2>/dev/null
+  timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
   waitFor 60 "the notice box, a drawn frame or the end of the program" noticeFrameOrEnd || return 1
-  box=$(windowNamed D3D) || return 0
-  xdotool key --window "$box" Return 2>/dev/null
-  waitGone D3D 20 || return 1
-  processEnded "$pid" || xdotool windowfocus --sync "$win" 2>/dev/null
+  noticeBox >/dev/null || return 0
+  waitFor 20 "the notice box to close" dismissNotice || return 1
+  processEnded "$pid" || timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
   return 0
 }
-noticeFrameOrEnd() { windowNamed D3D >/dev/null || processEnded "$pid" || frameDrawn; }
+noticeFrameOrEnd() { noticeBox >/dev/null || processEnded "$pid" || frameDrawn; }
+# Return into the notice box while it stays (a key sent as the box appears
+# may go unseen); 0 once it has gone.
+dismissNotice() {
+  local box
+  box=$(noticeBox) || return 0
+  xdotool key --window "$box" Return 2>/dev/null
+  sleep 0.2
+  noNoticeBox
+}
 
 # Waits for the first drawn frame of a game started with startGame; checks it.
 waitFirstFrame() {
@@ -252,13 +287,7 @@ checkEnd() {
   waitExit "$pid" "$1"
   local ended=$?
   check "the program ends" $ended
-  if [ "$ended" = 0 ]; then
-    pid=
-  else
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    pid=
-  fi
+  if [ "$ended" = 0 ]; then pid=; else killGame; fi
   [ "${exitStatus:-x}" = 0 ]
   check "with exit status 0 (got ${exitStatus:-none})" $?
   [ ! -s "$scratch/stderr" ]

@@ -9,10 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
 setUpGameRun "$1"
 [ -d "$run/datlib" ] || { echo "FAIL no data folder at $run/datlib"; exit 1; }
-if [ -z "${DISPLAY:-}" ]; then
-  startX 91 || { echo "FAIL no X server"; exit 1; }
-  export DISPLAY=":$displayNumber"
-fi
+useDisplay
 keys="$here/../replay/fire_into_crowd.keys"
 headless="$build/tools/headless/kestrelmoor-headless"
 
@@ -39,8 +36,8 @@ done
 waitExit "$pid" 240
 check "the playback ends by itself" $?
 # A game left in its notice box does not end on a plain kill.
-[ -n "$exitStatus" ] || { kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
-pid=
+[ -n "$exitStatus" ] && pid=
+killGame
 [ "$exitStatus" = 0 ]
 check "with status 0 (got ${exitStatus:-none})" $?
 got=$(grep '^digest ' "$scratch/out")

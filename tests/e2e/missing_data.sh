@@ -29,9 +29,7 @@ playBriefly() {
   if waitExit "$pid" 60; then
     pid=
   else
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    pid=
+    killGame
     exitStatus=
   fi
 }

@@ -30,7 +30,7 @@ boxCase() {
   waitExit "$pid" 20
   ended=$?
   check "$name: the program ends" $ended
-  if [ "$ended" = 0 ]; then pid=; else kill -9 "$pid" 2>/dev/null; pid=; fi
+  if [ "$ended" = 0 ]; then pid=; else killGame; fi
   [ "${exitStatus:-x}" = 1 ]
   check "$name: with exit status 1 (got ${exitStatus:-none})" $?
   grep -Eq "^kestrelmoor: $pattern" "$scratch/stderr"

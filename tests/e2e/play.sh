@@ -13,21 +13,20 @@ useDisplay
 
 (cd "$run" && exec "$game" 2>"$scratch/stderr") &
 pid=$!
-box=$(waitWindow D3D 30)
+win=$(waitFor 30 "the game window" gameWindow)
+check "the window is titled Kestrelmoor" $?
+box=$(waitFor 30 "the notice box" noticeBox)
 check "the software rasterizer notice is shown" $?
 shot "$scratch/notice.png"
-[ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null
-waitGone D3D 10
+waitFor 10 "the notice box to close" dismissNotice
 check "Return dismisses the notice" $?
 
-win=$(waitWindow Kestrelmoor 10)
-check "the window is titled Kestrelmoor" $?
 geometry=$(xdotool getwindowgeometry "$win" 2>/dev/null)
 echo "$geometry" | grep -q "Geometry: 800x600"
 check "its client area is 800 by 600" $?
 xprop -id "$win" WM_CLASS 2>/dev/null | grep -q '"template"'
 check "its window class is template" $?
-xdotool windowfocus --sync "$win" 2>/dev/null
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null
 # Window origin on the screen (no window manager: where it was asked to be).
 ox=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\1/p')
 oy=$(echo "$geometry" | sed -nE 's/.*Position: ([0-9]+),([0-9]+).*/\2/p')

@@ -11,7 +11,7 @@ setUpGameRun "$1"
 [ -d "$run/datlib" ] || { echo "FAIL no data folder at $run/datlib"; exit 1; }
 useDisplay
 
-playScript walk_and_turn 120 45:still-1 65:still-2 95:walked 110:look-1 130:look-2 150:turned ||
+playScript walk_and_turn 120 45:still-1 65:still-2 95:walked 140:look-1 160:look-2 180:turned ||
   { finish; exit 1; }
 # The scene: the window less the head-up display's top rows.
 scene="800 560 0 40"
