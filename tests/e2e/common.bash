@@ -49,6 +49,11 @@ setUpGameRun() {
   game="$run/kestrelmoor"
   scratch=$(mktemp -d)
   keep="${KM_E2E_SHOTS:-}"  # a folder to keep the pictures in, for looking at them
+  # The game keeps its settings and pictures under the home folder: a home of
+  # the run's own, so that the user's settings change nothing and nothing
+  # of the run is left in them.
+  export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
+  mkdir -p "$HOME"
   startedX=
   pid=
   ox=0

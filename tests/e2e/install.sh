@@ -8,10 +8,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
 setUpGameRun "$1"
-if [ -z "${DISPLAY:-}" ]; then
-  startX 91 || { echo "FAIL no X server"; exit 1; }
-  export DISPLAY=":$displayNumber"
-fi
+useDisplay
 # The game's own folders go to scratch, never to the real home.
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 mkdir -p "$HOME"

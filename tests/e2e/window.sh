@@ -9,10 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.bash"
 setUpGameRun "$1"
 [ -d "$run/datlib" ] || { echo "FAIL no data folder at $run/datlib"; exit 1; }
-if [ -z "${DISPLAY:-}" ]; then
-  startX 91 || { echo "FAIL no X server"; exit 1; }
-  export DISPLAY=":$displayNumber"
-fi
+useDisplay
 export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data"
 mkdir -p "$HOME"
 screen=$(xdpyinfo | awk '/dimensions:/ { print $2; exit }')
