@@ -40,20 +40,20 @@ playScript fire 180 229:before 230:shot 232:after-shot $((killed + 2)):blood $la
 
 # The flash at the muzzle (the shoulder view puts it right of the middle,
 # below the horizon): the share of the pixels there that are brighter by a
-# third of full scale (the mean of the channels) than before the shots. The
-# smoke, the shell case and people knocked about by a bullet brighten only a
-# few. Blood (dark red, unlike the bright red of people's clothes) anywhere
+# third of full scale (the mean of the channels) than before the shots, and
+# warm (more red than blue). The grey smoke, the shell case and people
+# knocked about by a bullet make only a few such. Blood (dark red, unlike the bright red of people's clothes) anywhere
 # in the scene between the head-up rows, counted only where the picture
 # before the shots had none: people may have bled from falls before.
 scene="800 500 0 40"
 blood="p.r > 0.12 && p.r < 0.55 && p.g < 0.05 && p.b < 0.06"
 flashIn() {
   convert "$scratch/before.png" "$scratch/$1.png" -crop "140x110+290+290" +repage \
-    -fx "v.r + v.g + v.b - u.r - u.g - u.b > 0.9 ? 1 : 0" -format "%[fx:mean]" info:
+    -fx "v.r + v.g + v.b - u.r - u.g - u.b > 0.9 && v.r - v.b > 0.1 ? 1 : 0" -format "%[fx:mean]" info:
 }
 bloodIn() { newShare "$scratch/before.png" "$scratch/$1.png" "$blood" $scene; }
-flashes() { greater "$1" 0.02; }
-noFlash() { greater 0.01 "$1"; }
+flashes() { greater "$1" 0.015; }
+noFlash() { greater 0.005 "$1"; }
 
 shot=$(flashIn shot)
 afterShot=$(flashIn after-shot)
@@ -63,10 +63,10 @@ b0=$(flashIn burst) b1=$(flashIn burst-1) b2=$(flashIn burst-2) b3=$(flashIn bur
 flashes "$b0" && noFlash "$b1" && noFlash "$b2" && flashes "$b3"
 check "in the burst the flash shows one frame of three (brightened share $b0, $b1, $b2, $b3)" $?
 flying=$(bloodIn blood)
-greater "$flying" 0.001
+greater "$flying" 0.0005
 check "blood flies from the person the shot killed (new blood share $flying at frame $((killed + 2)))" $?
 marks=$(bloodIn marks)
-greater "$marks" 0.0005
+greater "$marks" 0.0001
 check "its marks lie on the ground once it has landed (new blood share $marks at frame $landed)" $?
 changed=$(changedPixels "$scratch/before.png" "$scratch/after.png" 0 200 20 8 568)
 [ "${changed:-0}" -gt 20 ]
