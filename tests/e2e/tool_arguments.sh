@@ -1,4 +1,4 @@
-# The game answers --help and --version and refuses any other argument. The
+# The game answers --help and --version and refuses an argument it does not take. The
 # tools refuse what they cannot use and say why, in one line where one
 # line says it: numbers are parsed strictly, a data folder without datlib is
 # named, an output that cannot be written is named, a level that does not load
@@ -48,7 +48,7 @@ expect "game: --help prints the usage and ends with 0" 0 "" - env -u DISPLAY "$g
 grep -q "^usage: kestrelmoor" "$scratch/out"
 check "game: and the usage is on standard output" $?
 missing=
-for option in --play --fast --record --overwrite --digest --shot --help --version; do
+for option in --fullscreen --window --play --fast --record --overwrite --digest --shot --help --version; do
   grep -q -- "^  $option" "$scratch/out" || missing="$missing $option"
 done
 [ -z "$missing" ]
@@ -56,11 +56,13 @@ check "game: and the help describes every option (missing:${missing:- none})" $?
 expect "game: --version prints the version and ends with 0" 0 "" 1 env -u DISPLAY "$game" --version
 grep -Eq "^kestrelmoor [0-9]+\.[0-9]+" "$scratch/out"
 check "game: and the version is on standard output" $?
-expect "game: an unknown argument is refused with the usage" 2 "unknown argument \"--fullscreen\"" 3 \
-  env -u DISPLAY "$game" --fullscreen
+expect "game: an unknown argument is refused with the usage" 2 "unknown argument \"--full\"" 4 \
+  env -u DISPLAY "$game" --full
 grep -q "^usage: kestrelmoor" "$scratch/err"
 check "game: and the usage is on standard error" $?
-expect "game: an argument after --version is refused" 2 "unknown argument \"extra\"" 3 \
+expect "game: a window size out of range is refused with the usage" 2 "--window takes WIDTHxHEIGHT, from 160x120 to 16384x16384, not \"10x10\"" 4 \
+  env -u DISPLAY "$game" --window 10x10
+expect "game: an argument after --version is refused" 2 "unknown argument \"extra\"" 4 \
   env -u DISPLAY "$game" --version extra
 
 # What --play and --record name is refused before any window opens (no
@@ -72,7 +74,7 @@ expect "game: a key script that is a folder is refused" 2 "the key script $scrat
   env -u DISPLAY "$game" --play "$scratch/folder"
 expect "game: a malformed key script is refused with its line" 2 "^kestrelmoor: $scratch/bad.keys:3: bad key item \"30:NOSUCHKEY\"$" 1 \
   env -u DISPLAY "$game" --play "$scratch/bad.keys"
-expect "game: --play with --record is refused with the usage" 2 "do not go together" 3 \
+expect "game: --play with --record is refused with the usage" 2 "do not go together" 4 \
   env -u DISPLAY "$game" --play "$scratch/bad.keys" --record "$scratch/new.keys"
 expect "game: a recording does not replace a file" 2 "the recording $scratch/file exists already: give --overwrite" 1 \
   env -u DISPLAY "$game" --record "$scratch/file"

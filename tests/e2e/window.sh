@@ -16,6 +16,13 @@ screen=$(xdpyinfo | awk '/dimensions:/ { print $2; exit }')
 
 size() { xdotool getwindowgeometry "$win" 2>/dev/null | sed -nE 's/.*Geometry: ([0-9]+x[0-9]+).*/\1/p'; }
 sizeIs() { [ "$(size)" = "$1" ]; }
+# The playing screen's death count, bottom left, wherever the window's size puts it.
+hudShownAnywhere() {
+  local w=${1:-} h
+  w=$(size); h=${w#*x}; w=${w%x*}
+  import -window root -crop "${w}x${h}+$ox+$oy" +repage -resize 800x600\! "png:$scratch/hud.png" &&
+    greater "$(brightShare "$scratch/hud.png" 150 18 10 571)" 0.03
+}
 # Escape, then the program ends with status 0; its standard error is compared by the caller.
 quit() {
   xdotool key Escape 2>/dev/null
@@ -140,4 +147,32 @@ check "P again: the frames go on" $?
 quit "pause and screenshot"
 [ ! -s "$scratch/stderr" ]
 check "nothing on standard error" $?
+# Mouse look turns by the mouse's own motion whatever the window's size: the
+# same moves, recorded in windows of half, once and 1.2 times the picture's
+# size, give the game the same motion (the recording holds what each frame's
+# readMouseDelta gave).
+mouseTotal() {  # the sum of a recording's horizontal mouse motion
+  tr ' ' '\n' <"$1" | awk -F: '$2 == "MOUSE" { n = split($1, r, "-"); f = n > 1 ? r[2] - r[1] + 1 : 1; t += $3 * f }
+    END { print t + 0 }'
+}
+totals=
+for window in 400x300 800x600 960x720; do
+  startGame --window "$window" --record "$scratch/look-$window.keys"
+  waitFor 10 "the $window window" sizeIs "$window"
+  xdotool key Return 2>/dev/null
+  waitFor 30 "the playing screen" hudShownAnywhere 2>/dev/null || sleep 1
+  xdotool key F2 2>/dev/null
+  sleep 0.5
+  for _ in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove_relative -- 25 0 2>/dev/null
+    sleep 0.1
+  done
+  sleep 0.5
+  quit "mouse look in a $window window"
+  totals="$totals $(mouseTotal "$scratch/look-$window.keys")"
+done
+# The first motion after mouse look comes on is dropped (it may be the jump of the
+# pointer being caught), so seven of the eight moves count: -175 in the game's sign.
+[ "$totals" = " -175 -175 -175" ]
+check "in windows of 400x300, 800x600 and 960x720 the same moves reach the game as the same motion (got$totals)" $?
 finish
