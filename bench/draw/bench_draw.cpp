@@ -26,6 +26,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -41,6 +42,7 @@
 #include "base/camera.h"
 #include "base/game_state.h"
 #include "base/slots.h"
+#include "bench/bench_args.h"
 #include "effects/particles.h"
 #include "gfx/device.h"
 #include "gfx/gl_device.h"
@@ -335,6 +337,7 @@ void gameFrame(benchmark::State& state, Scene scene, Path path) {
 // Collects each benchmark's median and prints them over the floor's at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
@@ -389,20 +392,13 @@ BENCHMARK_CAPTURE(gameFrame, fullLoad_generalShaders, FULL_LOAD, GENERAL_SHADERS
     ->UseRealTime();
 BENCHMARK_CAPTURE(gameFrame, fullLoad_reference, FULL_LOAD, REFERENCE)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    std::fprintf(stderr, "bench_draw needs a display (DISPLAY)\n");
-    return 0;
-  }
-  if (chdir(KM_RUN_DIR) != 0) std::fprintf(stderr, "no data folder at %s; every slot stays empty\n", KM_RUN_DIR);
-  bench = *sdlPlatform();
-  bench.messageBox = answerAtOnce;
-  platform = &bench;
-  gfx = glDevice();
-  if (!bringGameUp()) std::fprintf(stderr, "the game did not start\n");
-  buildLoad();
-  if (!bringFloorUp()) std::fprintf(stderr, "the floor program did not start\n");
+constexpr const char* USAGE =
+    "usage: bench_draw [--benchmark_* flags]\n"
+    "Times the bare floor program, the title, the empty playing screen and a full-load frame on the\n"
+    "OpenGL device, each beside the floor. Needs a display (DISPLAY) and the build's data folder.\n";
 
+int main(int argc, char** argv) {
+  if (benchHelp(argc, argv, USAGE)) return 0;
   // Unless told otherwise: every benchmark repeated, the repetitions of all
   // of them shuffled together, so that a busy machine weighs on each alike.
   std::vector<char*> args(argv, argv + argc);
@@ -419,7 +415,38 @@ int main(int argc, char** argv) {
   if (!given("--benchmark_report_aggregates_only")) args.push_back(aggregates.data());
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
+  // What Google Benchmark did not take is refused before anything starts.
+  if (!benchArgumentsTaken("bench_draw", count, args.data(), nullptr)) return 2;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "bench_draw: needs a display (DISPLAY); nothing measured\n");
+    return 1;
+  }
+  // Start-up opens the sound library's device: the null output unless told otherwise.
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  struct stat info;
+  if (chdir(KM_RUN_DIR) != 0 || stat("datlib", &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "bench_draw: no data folder at %s/datlib: build it first (cmake --build --preset release)\n",
+                 KM_RUN_DIR);
+    return 1;
+  }
+  bench = *sdlPlatform();
+  bench.messageBox = answerAtOnce;
+  platform = &bench;
+  gfx = glDevice();
+  if (!bringGameUp()) {
+    std::fprintf(stderr, "bench_draw: the game did not start on this display; nothing measured\n");
+    return 1;
+  }
+  buildLoad();
+  if (!bringFloorUp()) {
+    std::fprintf(stderr, "bench_draw: the floor program did not start on this display; nothing measured\n");
+    return 1;
+  }
+
+  // Colour only for a terminal: a file or a pipe gets plain text.
+  const char* term = std::getenv("TERM");
+  const bool colour = isatty(STDOUT_FILENO) && term && std::strcmp(term, "dumb") != 0;
+  RatioReporter reporter(colour ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   takeFloorDown();
   if (gameUp) {

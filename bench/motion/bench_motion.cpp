@@ -32,6 +32,7 @@
 #include "base/data_files.h"
 #include "base/game_state.h"
 #include "base/random.h"
+#include "bench/bench_args.h"
 #include "effects/bullets.h"
 #include "effects/particles.h"
 #include "effects/thrown_items.h"
@@ -455,7 +456,13 @@ void printSummary() {
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: bench_motion [LEVEL.x] [--actors N] [--benchmark_* flags]\n"
+    "Times the simulation passes at full load (--actors N people, 100 to 500, by default 500) on LEVEL.x,\n"
+    "by default the generated town of the build.\n";
+
 int main(int argc, char** argv) {
+  if (benchHelp(argc, argv, USAGE)) return 0;
   std::string path = std::string(KM_RUN_DIR) + "/" + LEVEL_FILE;
   // The level file and --actors N are ours; the rest goes to the benchmark library.
   int kept = 1, pathGiven = 0;
@@ -465,7 +472,8 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       const long n = std::strtol(value, &end, 10);
       if (end == value || *end != '\0' || n < MIN_ACTORS || n > ACTOR_SLOTS) {
-        std::fprintf(stderr, "--actors takes a whole number from %d to %d\n", MIN_ACTORS, ACTOR_SLOTS);
+        std::fprintf(stderr, "bench_motion: --actors takes a whole number from %d to %d, not \"%s\"\n", MIN_ACTORS,
+                     ACTOR_SLOTS, value);
         return 2;
       }
       fullActors = static_cast<int>(n);
@@ -478,10 +486,19 @@ int main(int argc, char** argv) {
   }
   argc = kept;
   benchmark::Initialize(&argc, argv);
+  if (!benchArgumentsTaken("bench_motion", argc, argv, "a level file (LEVEL.x) and --actors N")) return 2;
   platform = scriptedPlatform();
   MeshData mesh;
   if (!loadXFile(path.c_str(), mesh) || !scaleLevelMesh(mesh, LEVEL_SCALE) || !buildLevel(mesh, 0)) {
-    std::fprintf(stderr, "%s does not load (build the data folder first)\n", path.c_str());
+    // A level named on the command line is an argument the program cannot use; the built one is missing work.
+    if (pathGiven) {
+      std::fprintf(stderr, "bench_motion: %s does not load as a level; name a .x level file, or none for the town\n",
+                   path.c_str());
+      return 2;
+    }
+    std::fprintf(stderr,
+                 "bench_motion: %s does not load: build the data folder first (cmake --build --preset release)\n",
+                 path.c_str());
     return 1;
   }
   seedRandom(20261219);

@@ -1,7 +1,8 @@
 // Start-up to the first presented frame, and the cost of one title frame and
 // of one frame of an empty playing screen, with the SDL platform and the
 // OpenGL device (llvmpipe under Xvfb on a machine without a GPU). Run from
-// anywhere with a display; it plays in the build's data folder.
+// anywhere with a display; it plays in the build's run folder, and without
+// the data folder there it measures nothing and ends with status 1.
 //
 //   DISPLAY=:91 build/release/bench/startup/bench_startup
 //   DISPLAY=:91 build/release/bench/startup/bench_startup --since $(date +%s%N) [--play SECONDS]
@@ -17,6 +18,7 @@
 // resident memory by mapping.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +28,7 @@
 
 #include "actors/actor.h"
 #include "base/game_state.h"
+#include "bench/bench_args.h"
 #include "gfx/device.h"
 #include "platform/platform.h"
 #include "shell/frame.h"
@@ -253,35 +256,82 @@ BENCHMARK(emptyPlayingFrame)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    std::fprintf(stderr, "bench_startup needs a display (DISPLAY)\n");
+constexpr const char* USAGE =
+    "usage: bench_startup [--benchmark_* flags]\n"
+    "       bench_startup --since NANOSECONDS [--play SECONDS] [--frame-times FILE] [--mappings]\n"
+    "Times start-up to the first presented frame, a title frame and an empty playing frame, in the\n"
+    "build's run folder (" KM_RUN_DIR
+    "). Needs a display (DISPLAY) and the data folder there.\n"
+    "With --since (CLOCK_REALTIME nanoseconds just before the program started) it starts once and prints\n"
+    "the milliseconds to the first frame; --play then plays SECONDS at full load and prints the memory.\n";
+
+// A whole number of at least 1 for one of the program's own options, or 0 with a line saying so.
+int positiveOption(const char* option, const char* value, long long& out) {
+  char* end = nullptr;
+  const long long n = value ? std::strtoll(value, &end, 10) : 0;
+  if (!value || end == value || *end != '\0' || n < 1) {
+    std::fprintf(stderr, "bench_startup: %s takes a whole number above 0, not \"%s\"\n", option, value ? value : "");
     return 0;
+  }
+  out = n;
+  return 1;
+}
+
+int main(int argc, char** argv) {
+  if (benchHelp(argc, argv, USAGE)) return 0;
+  // The program's own options are taken out first; Google Benchmark takes its flags from the rest.
+  long long since = 0, seconds = 0;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (std::strcmp(argv[i], "--mappings") == 0) {
+      showMappings = 1;
+    } else if (std::strcmp(argv[i], "--since") == 0) {
+      if (!positiveOption("--since", value, since)) return 2;
+      ++i;
+    } else if (std::strcmp(argv[i], "--play") == 0) {
+      if (!positiveOption("--play", value, seconds)) return 2;
+      ++i;
+    } else if (std::strcmp(argv[i], "--frame-times") == 0) {
+      if (!value || !(frameTimes = std::fopen(value, "w"))) {
+        std::fprintf(stderr, "bench_startup: --frame-times cannot write \"%s\"\n", value ? value : "");
+        return 2;
+      }
+      ++i;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (!benchArgumentsTaken("bench_startup", argc, argv, "--since, --play, --frame-times and --mappings")) return 2;
+  if ((seconds || frameTimes || showMappings) && !since) {
+    std::fprintf(stderr, "bench_startup: --play, --frame-times and --mappings go with --since NANOSECONDS\n");
+    return 2;
+  }
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "bench_startup: needs a display (DISPLAY); nothing measured\n");
+    return 1;
   }
   // Start-up opens the sound library's device: the null output unless told otherwise, so the
   // figures do not depend on the machine's sound card.
   setenv("ALSOFT_DRIVERS", "null", 0);
-  long long since = 0;
-  long seconds = 0;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--mappings") == 0) showMappings = 1;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--since") == 0) since = std::atoll(argv[i + 1]);
-    if (std::strcmp(argv[i], "--play") == 0) seconds = std::atol(argv[i + 1]);
-    if (std::strcmp(argv[i], "--frame-times") == 0 && !(frameTimes = std::fopen(argv[i + 1], "w"))) {
-      std::fprintf(stderr, "bench_startup: cannot write %s\n", argv[i + 1]);
-      return 2;
-    }
+  // Start-up without the data would be measured on empty slots: not the game's start-up.
+  struct stat info;
+  if (chdir(KM_RUN_DIR) != 0 || stat("datlib", &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr,
+                 "bench_startup: no data folder at %s/datlib: build it first (cmake --build --preset release); "
+                 "nothing measured\n",
+                 KM_RUN_DIR);
+    return 1;
   }
-  if (chdir(KM_RUN_DIR) != 0) std::fprintf(stderr, "no data folder at %s; every slot stays empty\n", KM_RUN_DIR);
   bench = *sdlPlatform();
   bench.messageBox = answerAtOnce;
   bench.timeMs = benchTime;
   platform = &bench;
   gfx = glDevice();
-  if (since > 0) return startOnce(since, seconds);
+  if (since > 0) return startOnce(since, static_cast<long>(seconds));
 
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   takeGameDown();
   benchmark::Shutdown();

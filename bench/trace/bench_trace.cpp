@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/data_files.h"
+#include "bench/bench_args.h"
 #include "tests/world/world_fixtures.h"
 #include "world/level_file.h"
 #include "world/trace.h"
@@ -292,7 +293,13 @@ void runOn(const char* levelName, Collector& collector) {
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: bench_trace [LEVEL.x] [--benchmark_* flags]\n"
+    "Times segment queries (our search, the plain loop and Embree side by side) against a town-like\n"
+    "level and LEVEL.x, by default the generated town of the build.\n";
+
 int main(int argc, char** argv) {
+  if (benchHelp(argc, argv, USAGE)) return 0;
   std::string path = std::string(KM_RUN_DIR) + "/" + LEVEL_FILE;
   const bool named = argc > 1 && argv[1][0] != '-';
   if (named) {
@@ -301,6 +308,7 @@ int main(int argc, char** argv) {
     --argc;
   }
   benchmark::Initialize(&argc, argv);
+  if (!benchArgumentsTaken("bench_trace", argc, argv, "one level file (LEVEL.x) as its first argument")) return 2;
 
   // Whether the level loads is known before the first figure is measured.
   struct stat info;
