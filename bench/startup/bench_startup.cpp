@@ -62,6 +62,7 @@ void pumpEvents() {
 }
 
 int gameUp = 0;
+int startUpFailed = 0;  // some benchmark found the game would not start: the run measured nothing
 
 int bringGameUp() {
   if (gameUp) return 1;
@@ -87,6 +88,7 @@ void startUpToFirstFrame(benchmark::State& state) {
     resetShell();
     createMainWindow();
     if (!startUp()) {
+      startUpFailed = 1;
       state.SkipWithError("start-up failed");
       break;
     }
@@ -101,6 +103,7 @@ void startUpToFirstFrame(benchmark::State& state) {
 
 void frameOf(benchmark::State& state, int screen) {
   if (!bringGameUp()) {
+    startUpFailed = 1;
     state.SkipWithError("start-up failed");
     return;
   }
@@ -335,5 +338,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   takeGameDown();
   benchmark::Shutdown();
+  if (startUpFailed) {
+    std::fprintf(stderr, "bench_startup: the game did not start on this display; nothing measured\n");
+    return 1;
+  }
   return 0;
 }

@@ -1,8 +1,11 @@
-# The game answers --help and --version and refuses an argument it does not take. The
-# tools refuse what they cannot use and say why, in one line where one
-# line says it: numbers are parsed strictly, a data folder without datlib is
-# named, an output that cannot be written is named, a level that does not load
-# is refused; long headless runs show their progress.
+# The game answers --help and --version and refuses an argument it does not take. Every
+# tool and benchmark answers --help with its usage on standard output and
+# status 0, and refuses an argument it cannot use before any work, with
+# status 2 and one line naming the program, the argument and what would be
+# right: numbers are parsed strictly, a data folder without datlib is named
+# (the datlib folder itself with its parent suggested), an output that cannot
+# be written is named, a level that does not load is refused; a benchmark
+# without what it needs ends non-zero; long headless runs show their progress.
 # Usage: bash tool_arguments.sh <build-dir>
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,6 +16,8 @@ datagen="$build/tools/datagen/kestrelmoor-datagen"
 snapshot="$build/tools/snapshot/kestrelmoor-snapshot"
 game="$build/run/kestrelmoor"
 bench="$build/bench/trace/bench_trace"
+textpng="$build/tools/textpng/textpng"
+benches="$build/bench"
 run="$build/run"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -102,6 +107,7 @@ expect "headless: a key script that is a folder is refused" 2 "is a folder" - \
   "$headless" --data "$data" --script "$scratch/folder"
 expect "headless: a data folder without datlib is named" 0 "no datlib folder in $scratch/empty" - \
   "$headless" --data "$scratch/empty" --frames 3
+mkdir -p "$scratch/run/datlib"
 if [ -d "$run/datlib" ]; then
   expect "headless: a run on the built data folder writes nothing to standard error" 0 "" - \
     "$headless" --data "$run" --frames 30 --keys 5:RETURN
@@ -118,12 +124,12 @@ if command -v script >/dev/null; then
   check "headless: on a terminal the progress is one bar redrawn in place" $?
 fi
 
-expect "snapshot: a missing output folder is named" 1 "no output folder $scratch/nothere" 1 \
+expect "snapshot: a missing output folder is named" 2 "no output folder $scratch/nothere" 1 \
   "$snapshot" "$data" "$scratch/nothere"
-expect "snapshot: a file in the output folder's place is named" 1 "the output $scratch/file is not a folder" 1 \
+expect "snapshot: a file in the output folder's place is named" 2 "the output $scratch/file is not a folder" 1 \
   "$snapshot" "$data" "$scratch/file"
 
-expect "datagen: --check on a folder without datlib says so in one line" 1 "$scratch/empty holds no datlib folder" 1 \
+expect "datagen: --check on a folder without datlib says so in one line" 2 "$scratch/empty: it holds no datlib folder" 1 \
   "$datagen" --check "$scratch/empty"
 expect "datagen: --out onto a file says so in one line" 1 "cannot make the folder $scratch/file/datlib" 1 \
   "$datagen" --out "$scratch/file"
@@ -132,6 +138,90 @@ expect "datagen: --map-png into a folder that is not there is refused" 1 "no fol
 [ ! -e "$scratch/new" ]
 check "datagen: and no folder was made for it" $?
 expect "datagen: --map-png into an existing folder writes the map" 0 "" 0 "$datagen" --map-png "$scratch/map.png"
+
+# Every tool: --help prints the usage on standard output and ends with 0.
+# tool | path
+tools="kestrelmoor-headless|$headless
+kestrelmoor-datagen|$datagen
+kestrelmoor-snapshot|$snapshot
+textpng|$textpng
+bench_draw|$benches/draw/bench_draw
+bench_motion|$benches/motion/bench_motion
+bench_startup|$benches/startup/bench_startup
+bench_trace|$benches/trace/bench_trace"
+while IFS='|' read -r name tool; do
+  [ -x "$tool" ] || { echo "skip $name: not part of this build"; continue; }
+  expect "$name: --help prints the usage and ends with 0" 0 "" - env -u DISPLAY "$tool" --help
+  grep -q "^usage: $name" "$scratch/out"
+  check "$name: and the usage is on standard output" $?
+done <<<"$tools"
+
+# Arguments a tool cannot use: refused before any work with status 2 and one
+# line naming the program and the argument.
+# program | what is refused | standard error (extended regular expression) | the command's arguments
+refusals="kestrelmoor-headless|no --data|^kestrelmoor-headless: --data DIR is needed: the folder that holds datlib|--frames 3
+kestrelmoor-headless|the datlib folder as --data|^kestrelmoor-headless: --data $scratch/run/datlib is the data folder itself: give the folder that holds it, --data $scratch/run\$|--data $scratch/run/datlib --frames 3
+kestrelmoor-headless|--expect naming no file, before the run|^kestrelmoor-headless: --expect $scratch/none.digests: No such file or directory|--data $data --frames 4000000000 --expect $scratch/none.digests
+kestrelmoor-headless|--write into a folder that is not there|^kestrelmoor-headless: --write $scratch/nothere/x.digests: no folder|--data $data --frames 3 --write $scratch/nothere/x.digests
+kestrelmoor-datagen|no arguments|^kestrelmoor-datagen: nothing to do: it takes --out DIR, --check DIR or --map-png FILE|
+kestrelmoor-datagen|an unknown argument|^kestrelmoor-datagen: unknown argument \"--bogus\"|--bogus
+kestrelmoor-datagen|--check without a folder|^kestrelmoor-datagen: --check needs a folder|--check
+kestrelmoor-datagen|a second mode|^kestrelmoor-datagen: one mode at a time: unexpected \"--out\"|--check $scratch/run --out x
+kestrelmoor-datagen|the datlib folder itself to --check|^kestrelmoor-datagen: --check $scratch/run/datlib: that is the data folder itself; check the folder that holds it: --check $scratch/run\$|--check $scratch/run/datlib
+kestrelmoor-snapshot|no arguments|^kestrelmoor-snapshot: it takes RUN_DIR OUT_DIR|
+kestrelmoor-snapshot|a third argument|^kestrelmoor-snapshot: unexpected argument \"extra\"|$data $scratch extra
+kestrelmoor-snapshot|an option|^kestrelmoor-snapshot: unknown argument \"--views\"|--views $scratch
+kestrelmoor-snapshot|a run folder without datlib|^kestrelmoor-snapshot: RUN_DIR $scratch/empty holds no datlib folder|$scratch/empty $scratch/folder
+textpng|no arguments|^textpng: it takes OUT.png \[TEXT\] \[SCALE\]|
+textpng|a scale out of range|^textpng: SCALE is a whole number from 1 to 16, not \"40\"|$scratch/t.png hi 40
+textpng|a scale with a tail|^textpng: SCALE is a whole number from 1 to 16, not \"3x\"|$scratch/t.png hi 3x
+textpng|an output that is not a .png|^textpng: \"$scratch/t.txt\" is not a .png file name|$scratch/t.txt
+textpng|an output folder that is not there|^textpng: no folder $scratch/nothere for|$scratch/nothere/t.png
+textpng|an option|^textpng: unknown argument \"-v\"|-v
+bench_draw|an unknown flag|^bench_draw: unknown argument \"--bogus\": it takes only Google Benchmark's --benchmark_\* flags|--bogus
+bench_draw|a benchmark flag it does not know|^bench_draw: unknown argument \"--benchmark_bogus=1\"|--benchmark_bogus=1
+bench_motion|an unknown flag after the level|^bench_motion: unknown argument \"--bogus\": it takes one level file|$run/datlib/map/kmr_vob_map0.x --bogus
+bench_motion|a level that does not load|^bench_motion: $scratch/broken.x does not load as a level|$scratch/broken.x
+bench_startup|an unknown flag|^bench_startup: unknown argument \"--bogus\"|--bogus
+bench_trace|an unknown flag|^bench_trace: unknown argument \"--bogus\"|--bogus"
+while IFS='|' read -r name what pattern args; do
+  tool=$(while IFS='|' read -r n t; do [ "$n" = "$name" ] && echo "$t"; done <<<"$tools")
+  [ -x "$tool" ] || continue
+  # shellcheck disable=SC2086 # the arguments are split on blanks on purpose
+  expect "$name: $what is refused" 2 "$pattern" 1 "$tool" $args
+done <<<"$refusals"
+[ ! -e "$scratch/t.png" ]
+check "textpng: and nothing was written" $?
+
+# Benchmarks without what they need end non-zero instead of measuring nothing.
+for name in draw startup; do
+  tool="$benches/$name/bench_$name"
+  [ -x "$tool" ] || continue
+  expect "bench_$name: without a display it ends with status 1" 1 "^bench_$name: needs a display \(DISPLAY\); nothing measured" 1 \
+    env -u DISPLAY -u WAYLAND_DISPLAY "$tool"
+  expect "bench_$name: with a display that is not there it ends with status 1" 1 "bench_$name: .*nothing measured" - \
+    env DISPLAY=:9999 "$tool"
+done
+if [ -x "$benches/draw/bench_draw" ] && [ -n "${DISPLAY:-}" ]; then
+  "$benches/draw/bench_draw" --benchmark_filter=floorFrame --benchmark_repetitions=1 --benchmark_min_time=0.01 \
+    >"$scratch/draw.txt" 2>/dev/null
+  status=$?
+  [ "$status" = 0 ] && grep -q floorFrame "$scratch/draw.txt" && ! grep -q $'\e\\[' "$scratch/draw.txt"
+  check "bench_draw: its figures written into a file hold no colour codes (status $status)" $?
+fi
+
+# The snapshot tool keeps the pictures it wrote before when the level does not load.
+if [ -x "$snapshot" ] && [ -n "${DISPLAY:-}" ] && [ -d "$run/datlib" ]; then
+  mkdir -p "$scratch/damaged-run" && cp -r "$run/datlib" "$scratch/damaged-run/"
+  cp "$scratch/broken.x" "$scratch/damaged-run/datlib/map/kmr_vob_map0.x"
+  mkdir -p "$scratch/pictures"
+  echo "earlier picture" >"$scratch/pictures/title.png"
+  expect "snapshot: a level that does not load is named and ends with status 1" 1 \
+    "^kestrelmoor-snapshot: cannot use the level ./datlib/map/kmr_vob_map0.x in $scratch/damaged-run: cut short.*; no picture written" - \
+    "$snapshot" "$scratch/damaged-run" "$scratch/pictures"
+  [ "$(cat "$scratch/pictures/title.png")" = "earlier picture" ] && [ "$(ls "$scratch/pictures")" = title.png ]
+  check "snapshot: and the earlier pictures are left as they were" $?
+fi
 
 if [ -x "$bench" ]; then
   expect "bench_trace: a level file that does not exist is refused" 2 "$scratch/nothere.x does not exist" 1 \

@@ -147,17 +147,19 @@ int checkDataFolder(const std::string& root) {
   struct stat info;
   if (stat((root + "/datlib").c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     // A folder named datlib is the data folder itself: the check wants the one that holds it.
-    const size_t slash = root.find_last_of('/');
-    const std::string last = slash == std::string::npos ? root : root.substr(slash + 1);
-    if (last == "datlib" && stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-      std::fprintf(stderr, "datagen: %s holds no datlib folder; it is one: check the folder that holds it, %s\n",
-                   root.c_str(),
-                   slash == std::string::npos ? "."
-                   : slash == 0               ? "/"
-                                              : root.substr(0, slash).c_str());
+    std::string folder = root;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.find_last_of('/');
+    const std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    if (last == "datlib" && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      std::fprintf(stderr,
+                   "kestrelmoor-datagen: --check %s: that is the data folder itself; check the folder that holds it: "
+                   "--check %s\n",
+                   root.c_str(), parent.c_str());
     else
-      std::fprintf(stderr, "datagen: %s holds no datlib folder\n", root.c_str());
-    return 0;
+      std::fprintf(stderr, "kestrelmoor-datagen: --check %s: it holds no datlib folder\n", root.c_str());
+    return 2;
   }
   for (const char* file : TEXTURE_FILES) {
     const char* p = dataFileInFolder(file);
@@ -252,7 +254,7 @@ int checkDataFolder(const std::string& root) {
   if (!loadLevel(levelPath.c_str(), 0, LEVEL_SCALE)) {
     r.fail("level does not load");
     std::printf("%d failure(s)\n", r.failures);
-    return 0;
+    return 1;
   }
   const Level& level = levelTable.slots[0];
   const size_t subsets = levelSourceTable.slots[0].mesh.subsets.size();
@@ -343,5 +345,5 @@ int checkDataFolder(const std::string& root) {
     std::printf("%d failure(s)\n", r.failures);
   else
     std::printf("data folder passes\n");
-  return r.failures == 0;
+  return r.failures == 0 ? 0 : 1;
 }

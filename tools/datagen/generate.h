@@ -7,7 +7,10 @@
 
 // Writes every file of the data folder under root/datlib; 1 when all were written.
 int generateDataFolder(const std::string& root, std::vector<std::string>& problems);
-// Checks the data folder under root/datlib, printing a report; 1 when it passes.
+// Checks the data folder under root/datlib, printing a report. The exit
+// status for it: 0 when it passes, 1 when it fails, 2 when root holds no
+// datlib (one line on standard error says so, with the parent to check
+// instead when root is a datlib folder itself).
 int checkDataFolder(const std::string& root);
 // Writes the top-down picture of the generated town into an existing folder;
 // 0 with `problem` set when it cannot.

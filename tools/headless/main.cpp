@@ -74,15 +74,68 @@ struct Options {
   uint32_t crowdStatsEvery = 0;
   bool invariants = false;
   uint32_t memoryEvery = 0, throwEvery = 0;
+  bool help = false;  // --help: the usage on standard output, nothing run
 };
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: kestrelmoor-headless [--frames N] [--seed S] [--data DIR] [--keys SCRIPT]\n"
-               "                            [--script FILE] [--digest-every K] [--tables]\n"
-               "                            [--expect FILE] [--write FILE] [--sound]\n"
-               "                            [--crowd-stats K] [--invariants] [--memory-every K]\n"
-               "                            [--throw-anywhere N]\n");
+constexpr const char* USAGE =
+    "usage: kestrelmoor-headless --data DIR [--frames N] [--seed S] [--keys SCRIPT]\n"
+    "                            [--script FILE] [--digest-every K] [--tables]\n"
+    "                            [--expect FILE] [--write FILE] [--sound]\n"
+    "                            [--crowd-stats K] [--invariants] [--memory-every K]\n"
+    "                            [--throw-anywhere N]\n";
+
+void usage() { std::fputs(USAGE, stderr); }
+
+// The folder to give as --data in place of `data` when `data` is a datlib
+// folder itself (its last name is datlib and it holds no datlib); empty otherwise.
+std::string parentOfDataFolder(const std::string& data) {
+  std::string folder = data;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const size_t slash = folder.find_last_of('/');
+  if (folder.substr(slash == std::string::npos ? 0 : slash + 1) != "datlib") return {};
+  struct stat info;
+  if (stat((folder + "/datlib").c_str(), &info) == 0) return {};
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+// Whatever the run needs from its arguments is there before the first frame:
+// a data folder, a golden file that reads, a folder to write into.
+int argumentsUsable(const Options& o) {
+  if (o.data.empty()) {
+    std::fprintf(stderr,
+                 "kestrelmoor-headless: --data DIR is needed: the folder that holds datlib "
+                 "(build/release/run after a build)\n");
+    return 0;
+  }
+  const std::string parent = parentOfDataFolder(o.data);
+  if (!parent.empty()) {
+    std::fprintf(
+        stderr, "kestrelmoor-headless: --data %s is the data folder itself: give the folder that holds it, --data %s\n",
+        o.data.c_str(), parent.c_str());
+    return 0;
+  }
+  if (!o.expectPath.empty()) {
+    std::FILE* golden = std::fopen(o.expectPath.c_str(), "r");
+    struct stat info;
+    const bool file = golden && fstat(fileno(golden), &info) == 0 && S_ISREG(info.st_mode);
+    if (golden) std::fclose(golden);
+    if (!file) {
+      std::fprintf(stderr, "kestrelmoor-headless: --expect %s: %s (scripts/update-replays writes golden digests)\n",
+                   o.expectPath.c_str(), golden ? "not a regular file" : std::strerror(errno));
+      return 0;
+    }
+  }
+  if (!o.writePath.empty()) {
+    const size_t slash = o.writePath.find_last_of('/');
+    const std::string folder = slash == 0 ? "/" : o.writePath.substr(0, slash);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(folder.c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "kestrelmoor-headless: --write %s: no folder to write it into (%s)\n", o.writePath.c_str(),
+                   folder.c_str());
+      return 0;
+    }
+  }
+  return 1;
 }
 
 // A whole number that fits 32 bits, nothing before or after it: decimal, or
@@ -126,6 +179,10 @@ int parseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      return 1;
+    }
     if (a == "--tables") {
       o.tables = true;
       continue;
@@ -284,6 +341,15 @@ int compareWithGolden(const Options& o, const std::vector<Checkpoint>& checkpoin
 int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) return 2;
+  if (options.help) {
+    std::fputs(USAGE, stdout);
+    std::printf(
+        "Plays the game's frame loop headless from --data DIR (the folder that holds datlib), with scripted keys\n"
+        "(--keys \"10:RETURN,50:F12,60-90:W\" or --script FILE) from seed S, and prints frame times and a digest\n"
+        "of every game table; --expect FILE compares the checkpoints with golden digests, --write FILE writes them.\n");
+    return 0;
+  }
+  if (!argumentsUsable(options)) return 2;
   if (!options.data.empty() && chdir(options.data.c_str()) != 0) {
     std::fprintf(stderr, "kestrelmoor-headless: cannot enter the data folder %s: %s\n", options.data.c_str(),
                  std::strerror(errno));

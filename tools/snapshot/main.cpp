@@ -3,6 +3,11 @@
 // each frame as a PNG. Needs a display (Xvfb serves).
 //
 //   kestrelmoor-snapshot RUN_DIR OUT_DIR     (RUN_DIR holds datlib/)
+//
+// --help prints the usage on standard output. Arguments it cannot use (a
+// RUN_DIR without datlib, an OUT_DIR that is not a writable folder) are
+// refused in one line with status 2; a level that does not load ends it with
+// status 1 before any picture is written, so earlier pictures stay.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,25 +80,54 @@ int savePng(const std::string& path) {
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: kestrelmoor-snapshot RUN_DIR OUT_DIR\n"
+    "Renders the town of RUN_DIR/datlib (build/release/run after a build) from fixed viewpoints with the\n"
+    "game's OpenGL device and writes one PNG per view into OUT_DIR, a folder that exists. Needs a display.\n";
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("%s", USAGE);
+      return 0;
+    }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s RUN_DIR OUT_DIR\n", argv[0]);
+    if (argc > 3)
+      std::fprintf(stderr, "kestrelmoor-snapshot: unexpected argument \"%s\": it takes RUN_DIR OUT_DIR (--help)\n",
+                   argv[3]);
+    else
+      std::fprintf(stderr,
+                   "kestrelmoor-snapshot: it takes RUN_DIR OUT_DIR, the folder holding datlib and the one for "
+                   "the pictures (--help)\n");
     return 2;
   }
+  for (int i = 1; i < 3; ++i)
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "kestrelmoor-snapshot: unknown argument \"%s\": it takes RUN_DIR OUT_DIR (--help)\n",
+                   argv[i]);
+      return 2;
+    }
   std::string out = argv[2];
   // The pictures go into a folder that must already be there.
   struct stat info;
   if (stat(out.c_str(), &info) != 0) {
     std::fprintf(stderr, "kestrelmoor-snapshot: no output folder %s: %s\n", out.c_str(), std::strerror(errno));
-    return 1;
+    return 2;
   }
   if (!S_ISDIR(info.st_mode)) {
     std::fprintf(stderr, "kestrelmoor-snapshot: the output %s is not a folder\n", out.c_str());
-    return 1;
+    return 2;
   }
   if (access(out.c_str(), W_OK) != 0) {
     std::fprintf(stderr, "kestrelmoor-snapshot: cannot write into the output folder %s\n", out.c_str());
-    return 1;
+    return 2;
+  }
+  const std::string data = std::string(argv[1]) + "/datlib";
+  if (stat(data.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(
+        stderr, "kestrelmoor-snapshot: RUN_DIR %s holds no datlib folder%s\n", argv[1],
+        std::strstr(argv[1], "datlib") ? ": give the folder that holds it" : " (build/release/run after a build)");
+    return 2;
   }
   if (out[0] != '/') {
     char cwd[4096];
@@ -102,7 +136,7 @@ int main(int argc, char** argv) {
   // The game reads its data relative to the working directory.
   if (chdir(argv[1]) != 0) {
     std::fprintf(stderr, "kestrelmoor-snapshot: cannot enter the run folder %s: %s\n", argv[1], std::strerror(errno));
-    return 1;
+    return 2;
   }
   static Platform quiet = *sdlPlatform();
   quiet.messageBox = printMessage;
@@ -110,14 +144,22 @@ int main(int argc, char** argv) {
   gfx = glDevice();
   gameState.mainWindow = platform->createWindow("Kestrelmoor snapshot", "template", 0, 0, 800, 600);
   if (!gameState.mainWindow || !createDevice()) {
-    std::fprintf(stderr, "no graphics device\n");
+    std::fprintf(stderr, "kestrelmoor-snapshot: no graphics device (it needs a display)\n");
     return 1;
   }
   createHudFont(20);
   int ok = 1;
+  // Pictures of an empty world would only overwrite good ones.
   if (!loadDrawnLevel(LEVEL_FILE, 0, LEVEL_SCALE)) {
-    std::fprintf(stderr, "the level does not load\n");
-    ok = 0;
+    const char* why = "it does not load";
+    for (int i = 0; i < unusableFiles.count; ++i)
+      if (std::strcmp(unusableFiles.files[i].path, LEVEL_FILE) == 0) why = unusableFiles.files[i].failure.reason;
+    std::fprintf(stderr, "kestrelmoor-snapshot: cannot use the level %s in %s: %s; no picture written\n", LEVEL_FILE,
+                 argv[1], why);
+    releaseHudFont();
+    releaseDevice();
+    platform->destroyWindow();
+    return 1;
   }
   // One picture: the lit level from the view, what `extra` adds, saved as <name>.png.
   auto shoot = [&](const char* name, Vec3 eye, float yaw, float pitch, void (*extra)()) {

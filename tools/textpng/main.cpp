@@ -5,6 +5,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <iconv.h>
 #include <stb_image_write.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,20 +31,51 @@ std::string toShiftJis(const char* utf8) {
   return out;
 }
 
+constexpr const char* USAGE =
+    "usage: textpng OUT.png [TEXT] [SCALE]\n"
+    "Draws TEXT (UTF-8; by default \"\xe6\xad\xbb\xe4\xba\xa1\xe8\x80\x85\xe6\x95\xb0 12 +3\") with the head-up font "
+    "as the "
+    "game's device draws it,\n"
+    "enlarged SCALE times (1 to 16, by default 4), into OUT.png in a folder that exists.\n";
+
+int refuse(const char* line) {
+  std::fprintf(stderr, "textpng: %s (--help)\n", line);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: textpng OUT.png [TEXT] [SCALE]\n");
-    return 2;
-  }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("%s", USAGE);
+      return 0;
+    }
+  if (argc < 2) return refuse("it takes OUT.png [TEXT] [SCALE]");
+  if (argc > 4)
+    return refuse((std::string("unexpected argument \"") + argv[4] + "\": it takes OUT.png [TEXT] [SCALE]").c_str());
+  const std::string outPath = argv[1];
+  if (outPath[0] == '-') return refuse(("unknown argument \"" + outPath + "\": the first argument is OUT.png").c_str());
+  if (outPath.size() < 5 || outPath.compare(outPath.size() - 4, 4, ".png") != 0)
+    return refuse(("\"" + outPath + "\" is not a .png file name: the first argument is OUT.png").c_str());
+  const size_t slash = outPath.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : outPath.substr(0, slash);
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return refuse(("no folder " + folder + " for " + outPath + ": OUT.png goes into a folder that exists").c_str());
   const char* text = argc > 2 ? argv[2] : "\xe6\xad\xbb\xe4\xba\xa1\xe8\x80\x85\xe6\x95\xb0 12 +3";  // 死亡者数 12 +3
-  int scale = argc > 3 ? std::atoi(argv[3]) : 4;
-  if (scale < 1 || scale > 16) scale = 4;
+  int scale = 4;
+  if (argc > 3) {
+    char* end = nullptr;
+    const long value = std::strtol(argv[3], &end, 10);
+    if (end == argv[3] || *end != '\0' || value < 1 || value > 16)
+      return refuse((std::string("SCALE is a whole number from 1 to 16, not \"") + argv[3] + "\"").c_str());
+    scale = static_cast<int>(value);
+  }
   std::string sjis = toShiftJis(text);
   if (sjis.empty()) {
-    std::fprintf(stderr, "textpng: text cannot be written in Shift-JIS\n");
-    return 1;
+    return refuse(
+        ("TEXT \"" + std::string(text) + "\" cannot be written in Shift-JIS, the game's text encoding").c_str());
   }
 
   static FontAtlas atlas;
@@ -76,7 +108,10 @@ int main(int argc, char** argv) {
   for (int y = 0; y < height * scale; ++y)
     for (int x = 0; x < width * scale; ++x)
       std::memcpy(&big[(size_t(y) * width * scale + x) * 3], &rgb[(size_t(y / scale) * width + x / scale) * 3], 3);
-  if (!stbi_write_png(argv[1], width * scale, height * scale, 3, big.data(), width * scale * 3)) return 1;
+  if (!stbi_write_png(argv[1], width * scale, height * scale, 3, big.data(), width * scale * 3)) {
+    std::fprintf(stderr, "textpng: cannot write %s\n", argv[1]);
+    return 1;
+  }
   std::printf("%s: %d quads, family %s, point size %d, atlas %ux%u, %d glyphs\n", argv[1], quads, atlas.familyName,
               atlas.pointSize, atlas.image.width(), atlas.image.height(), atlas.glyphCount);
   return 0;
