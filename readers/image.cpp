@@ -400,8 +400,11 @@ int decodeDds(const uint8_t* data, size_t size, Image& out) {
 int decodeImage(const uint8_t* data, size_t size, Image& out) {
   clearReadFailure();
   if (!data || size == 0) return failRead("empty");
-  if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0) return decodeDds(data, size, out);
-  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return decodeBmp(data, size, out);
+  // A reason is always kept: the decoder's own, else a general one.
+  if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0)
+    return decodeDds(data, size, out) || failRead("a DDS picture that does not decode");
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+    return decodeBmp(data, size, out) || failRead("a BMP picture that does not decode");
   if (size >= 8 && std::memcmp(data, "\x89PNG", 4) == 0) return failRead("a PNG, not a BMP or DDS picture");
   for (size_t i = 0; i < size; ++i)
     if (data[i]) return failRead("not a BMP or DDS picture");
