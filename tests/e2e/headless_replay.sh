@@ -86,6 +86,7 @@ echo "frame 9 camera=xyz" >"$scratch/bad.digests"
 out=$("$tool" --data "$data" --keys "$keys" --expect "$scratch/bad.digests" 2>&1)
 [ $? = 1 ] && echo "$out" | grep -q "not a checkpoint line"; check "a malformed golden file fails" $?
 out=$("$tool" --data "$data" --keys "$keys" --expect "$scratch/none.digests" 2>&1)
-[ $? = 1 ] && echo "$out" | grep -q "run scripts/update-replays"; check "a missing golden file fails and names the fix" $?
+[ $? = 2 ] && echo "$out" | grep -q "run scripts/update-replays" && ! echo "$out" | grep -q "^frames "
+check "a missing golden file is refused before the run and names the fix" $?
 
 finish

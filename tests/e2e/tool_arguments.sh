@@ -180,9 +180,10 @@ textpng|an output folder that is not there|^textpng: no folder $scratch/nothere 
 textpng|an option|^textpng: unknown argument \"-v\"|-v
 bench_draw|an unknown flag|^bench_draw: unknown argument \"--bogus\": it takes only Google Benchmark's --benchmark_\* flags|--bogus
 bench_draw|a benchmark flag it does not know|^bench_draw: unknown argument \"--benchmark_bogus=1\"|--benchmark_bogus=1
-bench_motion|an unknown flag after the level|^bench_motion: unknown argument \"--bogus\": it takes one level file|$run/datlib/map/kmr_vob_map0.x --bogus
+bench_motion|an unknown flag after the level|^bench_motion: unknown argument \"--bogus\": it takes a level file \(LEVEL.x\) and --actors N|$run/datlib/map/kmr_vob_map0.x --bogus
 bench_motion|a level that does not load|^bench_motion: $scratch/broken.x does not load as a level|$scratch/broken.x
 bench_startup|an unknown flag|^bench_startup: unknown argument \"--bogus\"|--bogus
+bench_motion|a crowd size out of range|^bench_motion: --actors takes a whole number from 100 to 500, not \"9\"|--actors 9
 bench_trace|an unknown flag|^bench_trace: unknown argument \"--bogus\"|--bogus"
 while IFS='|' read -r name what pattern args; do
   tool=$(while IFS='|' read -r n t; do [ "$n" = "$name" ] && echo "$t"; done <<<"$tools")

@@ -120,7 +120,8 @@ int argumentsUsable(const Options& o) {
     const bool file = golden && fstat(fileno(golden), &info) == 0 && S_ISREG(info.st_mode);
     if (golden) std::fclose(golden);
     if (!file) {
-      std::fprintf(stderr, "kestrelmoor-headless: --expect %s: %s (scripts/update-replays writes golden digests)\n",
+      std::fprintf(stderr,
+                   "kestrelmoor-headless: --expect %s: %s; run scripts/update-replays to write the golden digests\n",
                    o.expectPath.c_str(), golden ? "not a regular file" : std::strerror(errno));
       return 0;
     }
