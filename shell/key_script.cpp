@@ -205,6 +205,13 @@ int parseKeyScript(const std::string& text, KeyScript& script) {
   return 1;
 }
 
+int parseKeyScript(const std::string& text, KeyScript& script, char* error, size_t errorSize) {
+  std::string bad;
+  if (parseLine(text, script, bad)) return 1;
+  if (error && errorSize) std::snprintf(error, errorSize, "bad key item \"%s\"", bad.c_str());
+  return 0;
+}
+
 int readKeyScript(const char* path, KeyScript& script, char* error, size_t errorSize) {
   if (!path || !*path) {
     std::snprintf(error, errorSize, "no key script named");

@@ -63,9 +63,17 @@ struct KeyScript {
 int keyCode(const std::string& name, uint8_t& vk);
 // The name a script writes for a virtual-key code (a 0x form where it has none).
 const char* keyName(uint8_t vk);
+// What a script's items may be, for the message about a malformed one.
+inline constexpr const char* KEY_SCRIPT_ITEMS =
+    "items are FRAME:KEY or FIRST-LAST:KEY, FRAME:MOUSE:DX:DY, seed=S, frames=N and every=K; keys are RETURN (ENTER), "
+    "ESCAPE (ESC), SPACE, CONTROL (CTRL), SHIFT, LEFT, UP, RIGHT, DOWN, LBUTTON, RBUTTON, A to Z, 0 to 9, F1 to F12 "
+    "and 0xNN for any other code";
 // Adds the items of text to script; 0 (with the bad item on standard error)
 // when one is malformed, then script is partly filled.
 int parseKeyScript(const std::string& text, KeyScript& script);
+// The same, with the bad item named in `error` (one line without a newline)
+// instead of on standard error.
+int parseKeyScript(const std::string& text, KeyScript& script, char* error, size_t errorSize);
 // The same for a file, with '#' comments: 1, or 0 with one line in `error`
 // (without a newline) that names the file, and the line for a malformed item.
 // A missing, unreadable or empty path and anything but a regular file (a

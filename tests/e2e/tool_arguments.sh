@@ -163,6 +163,7 @@ refusals="kestrelmoor-headless|no --data|^kestrelmoor-headless: --data DIR is ne
 kestrelmoor-headless|the datlib folder as --data|^kestrelmoor-headless: --data $scratch/run/datlib is the data folder itself: give the folder that holds it, --data $scratch/run\$|--data $scratch/run/datlib --frames 3
 kestrelmoor-headless|--expect naming no file, before the run|^kestrelmoor-headless: --expect $scratch/none.digests: No such file or directory|--data $data --frames 4000000000 --expect $scratch/none.digests
 kestrelmoor-headless|--write into a folder that is not there|^kestrelmoor-headless: --write $scratch/nothere/x.digests: no folder|--data $data --frames 3 --write $scratch/nothere/x.digests
+kestrelmoor-headless|an unknown key name, with the names there are|^kestrelmoor-headless: --keys: bad key item \"10:NOSUCHKEY\": items are FRAME:KEY .*keys are RETURN \(ENTER\), ESCAPE|--data $data --keys 10:NOSUCHKEY
 kestrelmoor-datagen|no arguments|^kestrelmoor-datagen: nothing to do: it takes --out DIR, --check DIR, --map-png FILE or --icons DIR|
 kestrelmoor-datagen|an unknown argument|^kestrelmoor-datagen: unknown argument \"--bogus\"|--bogus
 kestrelmoor-datagen|--check without a folder|^kestrelmoor-datagen: --check needs a folder|--check

@@ -149,6 +149,11 @@ TEST_F(KeyScriptTest, MalformedItemsAreRefused) {
   for (const char* item : BAD) {
     KeyScript script;
     EXPECT_FALSE(parseKeyScript(item, script)) << item;
+    // The form that reports in a buffer names the item among good ones.
+    KeyScript other;
+    char error[256] = "";
+    EXPECT_FALSE(parseKeyScript(std::string("1:RETURN ") + item + " 9:W", other, error, sizeof error)) << item;
+    EXPECT_EQ(std::string(error), std::string("bad key item \"") + item + "\"");
   }
 }
 

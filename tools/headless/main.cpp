@@ -219,11 +219,18 @@ int parseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--data") {
       o.data = value;
     } else if (a == "--keys") {
-      if (!parseKeyScript(value, o.script)) return 0;
+      char error[1024];
+      if (!parseKeyScript(value, o.script, error, sizeof error)) {
+        std::fprintf(stderr, "kestrelmoor-headless: --keys: %s: %s\n", error, KEY_SCRIPT_ITEMS);
+        return 0;
+      }
     } else if (a == "--script") {
       char error[1024];
       if (!readKeyScript(value, o.script, error, sizeof error)) {
-        std::fprintf(stderr, "kestrelmoor-headless: %s\n", error);
+        // A malformed item is shown with what the items may be.
+        const bool badItem = std::strstr(error, ": bad key item \"") != nullptr;
+        std::fprintf(stderr, "kestrelmoor-headless: %s%s%s\n", error, badItem ? ": " : "",
+                     badItem ? KEY_SCRIPT_ITEMS : "");
         return 0;
       }
       o.scriptPath = value;
