@@ -16,7 +16,7 @@ datagen="$build/tools/datagen/kestrelmoor-datagen"
 snapshot="$build/tools/snapshot/kestrelmoor-snapshot"
 game="$build/run/kestrelmoor"
 bench="$build/bench/trace/bench_trace"
-textpng="$build/tools/textpng/textpng"
+textpng="$build/tools/textpng/kestrelmoor-textpng"
 benches="$build/bench"
 run="$build/run"
 scratch=$(mktemp -d)
@@ -144,7 +144,7 @@ expect "datagen: --map-png into an existing folder writes the map" 0 "" 0 "$data
 tools="kestrelmoor-headless|$headless
 kestrelmoor-datagen|$datagen
 kestrelmoor-snapshot|$snapshot
-textpng|$textpng
+kestrelmoor-textpng|$textpng
 bench_draw|$benches/draw/bench_draw
 bench_motion|$benches/motion/bench_motion
 bench_startup|$benches/startup/bench_startup
@@ -173,12 +173,12 @@ kestrelmoor-snapshot|no arguments|^kestrelmoor-snapshot: it takes RUN_DIR OUT_DI
 kestrelmoor-snapshot|a third argument|^kestrelmoor-snapshot: unexpected argument \"extra\"|$data $scratch extra
 kestrelmoor-snapshot|an option|^kestrelmoor-snapshot: unknown argument \"--views\"|--views $scratch
 kestrelmoor-snapshot|a run folder without datlib|^kestrelmoor-snapshot: RUN_DIR $scratch/empty holds no datlib folder|$scratch/empty $scratch/folder
-textpng|no arguments|^textpng: it takes OUT.png \[TEXT\] \[SCALE\]|
-textpng|a scale out of range|^textpng: SCALE is a whole number from 1 to 16, not \"40\"|$scratch/t.png hi 40
-textpng|a scale with a tail|^textpng: SCALE is a whole number from 1 to 16, not \"3x\"|$scratch/t.png hi 3x
-textpng|an output that is not a .png|^textpng: \"$scratch/t.txt\" is not a .png file name|$scratch/t.txt
-textpng|an output folder that is not there|^textpng: no folder $scratch/nothere for|$scratch/nothere/t.png
-textpng|an option|^textpng: unknown argument \"-v\"|-v
+kestrelmoor-textpng|no arguments|^kestrelmoor-textpng: it takes OUT.png \[TEXT\] \[SCALE\]|
+kestrelmoor-textpng|a scale out of range|^kestrelmoor-textpng: SCALE is a whole number from 1 to 16, not \"40\"|$scratch/t.png hi 40
+kestrelmoor-textpng|a scale with a tail|^kestrelmoor-textpng: SCALE is a whole number from 1 to 16, not \"3x\"|$scratch/t.png hi 3x
+kestrelmoor-textpng|an output that is not a .png|^kestrelmoor-textpng: \"$scratch/t.txt\" is not a .png file name|$scratch/t.txt
+kestrelmoor-textpng|an output folder that is not there|^kestrelmoor-textpng: no folder $scratch/nothere for|$scratch/nothere/t.png
+kestrelmoor-textpng|an option|^kestrelmoor-textpng: unknown argument \"-v\"|-v
 bench_draw|an unknown flag|^bench_draw: unknown argument \"--bogus\": it takes only Google Benchmark's --benchmark_\* flags|--bogus
 bench_draw|a benchmark flag it does not know|^bench_draw: unknown argument \"--benchmark_bogus=1\"|--benchmark_bogus=1
 bench_motion|an unknown flag after the level|^bench_motion: unknown argument \"--bogus\": it takes a level file \(LEVEL.x\) and --actors N|$run/datlib/map/kmr_vob_map0.x --bogus
@@ -193,7 +193,7 @@ while IFS='|' read -r name what pattern args; do
   expect "$name: $what is refused" 2 "$pattern" 1 "$tool" $args
 done <<<"$refusals"
 [ ! -e "$scratch/t.png" ]
-check "textpng: and nothing was written" $?
+check "kestrelmoor-textpng: and nothing was written" $?
 
 # Benchmarks without what they need end non-zero instead of measuring nothing.
 for name in draw startup; do

@@ -1,4 +1,4 @@
-// textpng OUT.png [TEXT] [SCALE]: lays out TEXT (UTF-8, converted to the
+// kestrelmoor-textpng OUT.png [TEXT] [SCALE]: lays out TEXT (UTF-8, converted to the
 // game's Shift-JIS) with the head-up font and draws the quads the way the
 // device does (atlas coverage times the vertex colour, over a dark ground),
 // enlarged SCALE times, so a person can check the glyphs and their spacing.
@@ -32,14 +32,14 @@ std::string toShiftJis(const char* utf8) {
 }
 
 constexpr const char* USAGE =
-    "usage: textpng OUT.png [TEXT] [SCALE]\n"
+    "usage: kestrelmoor-textpng OUT.png [TEXT] [SCALE]\n"
     "Draws TEXT (UTF-8; by default \"\xe6\xad\xbb\xe4\xba\xa1\xe8\x80\x85\xe6\x95\xb0 12 +3\") with the head-up font "
     "as the "
     "game's device draws it,\n"
     "enlarged SCALE times (1 to 16, by default 4), into OUT.png in a folder that exists.\n";
 
 int refuse(const char* line) {
-  std::fprintf(stderr, "textpng: %s (--help)\n", line);
+  std::fprintf(stderr, "kestrelmoor-textpng: %s (--help)\n", line);
   return 2;
 }
 
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
 
   static FontAtlas atlas;
   if (!buildFontAtlas("\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e", 20, atlas)) {  // ＭＳ ゴシック
-    std::fprintf(stderr, "textpng: no font\n");
+    std::fprintf(stderr, "kestrelmoor-textpng: no font\n");
     return 1;
   }
   const int width = 400, height = 24;
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     for (int x = 0; x < width * scale; ++x)
       std::memcpy(&big[(size_t(y) * width * scale + x) * 3], &rgb[(size_t(y / scale) * width + x / scale) * 3], 3);
   if (!stbi_write_png(argv[1], width * scale, height * scale, 3, big.data(), width * scale * 3)) {
-    std::fprintf(stderr, "textpng: cannot write %s\n", argv[1]);
+    std::fprintf(stderr, "kestrelmoor-textpng: cannot write %s\n", argv[1]);
     return 1;
   }
   std::printf("%s: %d quads, family %s, point size %d, atlas %ux%u, %d glyphs\n", argv[1], quads, atlas.familyName,
