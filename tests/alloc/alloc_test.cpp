@@ -3,6 +3,7 @@
 // runtime owns malloc), through a counting malloc family. Counting is on only
 // inside runFrame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -143,7 +144,7 @@ TEST(Alloc, CountingSeesAnAllocation) {
 TEST(Alloc, NoHeapAllocationInsideFramesOnEitherScreen) {
   fs::path old = fs::current_path();
   fs::path run = KM_RUN_DIR;
-  fs::path empty = fs::temp_directory_path() / "km_alloc_empty";
+  fs::path empty = fs::temp_directory_path() / ("km_alloc_empty_" + std::to_string(getpid()));
   fs::create_directories(empty);
   fs::current_path(fs::exists(run / "datlib") ? run : empty);
 
@@ -175,7 +176,7 @@ int fakeScene(uint32_t* argb) {
 TEST(Alloc, NoHeapAllocationInsideRecordedOrPlayedFrames) {
   fs::path old = fs::current_path();
   fs::path run = KM_RUN_DIR;
-  fs::path scratch = fs::temp_directory_path() / "km_alloc_demo";
+  fs::path scratch = fs::temp_directory_path() / ("km_alloc_demo_" + std::to_string(getpid()));
   fs::remove_all(scratch);
   fs::create_directories(scratch);
   fs::current_path(fs::exists(run / "datlib") ? run : scratch);

@@ -1,6 +1,7 @@
 // The level drawn through the real device: its own texture, lit by the one
 // light, at the camera's view.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -72,7 +73,8 @@ Mesh wall {
 )";
 
 TEST_F(GlDeviceTest, LevelIsDrawnTexturedAndLitFromTheCamera) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "km_level_pixel";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("km_level_pixel_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   writeSolidBmp((dir / "wall.bmp").string(), 200, 100, 50);
   {
