@@ -141,7 +141,16 @@ check "the screenshot is the 800x600 picture" $?
 greater 0.02 "$(brightShare "$(shotFile)" 70 18 365 291)"
 check "the screenshot is the picture, without PAUSE over it" $?
 xdotool key p 2>/dev/null
-blinking() { [ "$(promptChanges)" -gt 20 ]; }
+# Blinking again: a picture of the prompt differs from the first one taken
+# after P. (Two pictures a fixed time apart may both fall in the same phase
+# of the blink when grabbing them takes as long as the rest of its period.)
+grabBig "$scratch/unpaused.png"
+blinking() {
+  local n
+  grabBig "$scratch/now.png"
+  n=$(changedPixels "$scratch/unpaused.png" "$scratch/now.png" 10 175 22 44 629)
+  [ "${n:-0}" -gt 20 ]
+}
 waitFor 10 "the prompt blinking again" blinking
 check "P again: the frames go on" $?
 quit "pause and screenshot"
