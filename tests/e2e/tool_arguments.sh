@@ -218,9 +218,12 @@ if [ -x "$snapshot" ] && [ -n "${DISPLAY:-}" ] && [ -d "$run/datlib" ]; then
   cp "$scratch/broken.x" "$scratch/damaged-run/datlib/map/kmr_vob_map0.x"
   mkdir -p "$scratch/pictures"
   echo "earlier picture" >"$scratch/pictures/title.png"
+  # Ending this early leaves a buffer of the system's D-Bus library behind, which
+  # the sanitizer build's leak check suppresses only when it can see the whole
+  # stack: that library keeps no frame pointers, so unwind it the slow way.
   expect "snapshot: a level that does not load is named and ends with status 1" 1 \
     "^kestrelmoor-snapshot: cannot use the level ./datlib/map/kmr_vob_map0.x in $scratch/damaged-run: cut short.*; no picture written" - \
-    "$snapshot" "$scratch/damaged-run" "$scratch/pictures"
+    env ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0" "$snapshot" "$scratch/damaged-run" "$scratch/pictures"
   [ "$(cat "$scratch/pictures/title.png")" = "earlier picture" ] && [ "$(ls "$scratch/pictures")" = title.png ]
   check "snapshot: and the earlier pictures are left as they were" $?
 fi
